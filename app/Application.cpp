@@ -1,0 +1,32 @@
+#include "app/Application.h"
+
+#include "common/AppError.h"
+#include "widgets/MessageService.h"
+
+VornApplication::VornApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationDisplayName(QStringLiteral("온라인 임원 및 대회접수"));
+    setOrganizationName(QStringLiteral("vorn"));
+    setApplicationName(QStringLiteral("vorn-online"));
+}
+
+void VornApplication::showCurrentException()
+{
+    try {
+        throw;
+    } catch (const AppError &e) {
+        MessageService::error(activeWindow(), e.message());
+    } catch (const std::exception &e) {
+        MessageService::error(activeWindow(), QString::fromUtf8(e.what()));
+    }
+}
+
+bool VornApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &) {
+        showCurrentException();
+    }
+    return false;
+}

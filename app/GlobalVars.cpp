@@ -1,0 +1,23 @@
+#include "app/GlobalVars.h"
+
+void GlobalVars::resetForTests()
+{
+    LoginMode = 0;
+    AppFolder.clear();
+    AppVersion.clear();
+    LoginName.clear();
+    LoginBirth.clear();
+    RegYear = 0;
+    DirectorName.clear();
+    DirectorJumin.clear();
+    DirectorId = 0;
+    DirectorApproved = 0;
+    CenterId = 0;
+    CenterName.clear();
+    CenterOwner.clear();
+    CurCompetId = 0;
+    CurCompetName.clear();
+    CurCompetStatus = 0;
+    CurSchoolId = 0;
+    CurAssignDirectorId = 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// The process-wide session values: set by the login (or sign-up) and by the entry lists as
+// their focus moves; read by every window. Never cleared while the program runs.
+namespace GlobalVars {
+
+inline int LoginMode = 0; // 0 official (sparring), 1 dojang pumsae, 2 dojang sparring
+inline QString AppFolder; // ends with the path separator
+inline QString AppVersion;
+inline QString LoginName;
+inline QString LoginBirth;
+inline int RegYear = 0;
+inline QString DirectorName;
+inline QString DirectorJumin;
+inline int DirectorId = 0;
+inline int DirectorApproved = 0;
+inline int CenterId = 0;
+inline QString CenterName;
+inline QString CenterOwner;
+inline int CurCompetId = 0;
+inline QString CurCompetName;
+inline int CurCompetStatus = 0;
+inline int CurSchoolId = 0;
+inline int CurAssignDirectorId = 0;
+
+// Back to the starting values; only tests use it between cases.
+void resetForTests();
+
+} // namespace GlobalVars
+
+using namespace GlobalVars;

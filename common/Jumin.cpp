@@ -1,0 +1,21 @@
+#include "common/Jumin.h"
+
+#include "common/AppError.h"
+
+bool IsValidJumin(const QString &jumin)
+{
+    static const int weights[12] = {2, 3, 4, 5, 6, 7, 8, 9, 2, 3, 4, 5};
+    const int checked = std::min<int>(13, jumin.size());
+    for (int i = 0; i < checked; ++i) {
+        const QChar c = jumin.at(i);
+        if (c < u'0' || c > u'9')
+            throw ConversionError(QStringLiteral("주민번호에 숫자가 아닌 문자 '%1'이(가) 있습니다.").arg(c));
+    }
+    if (jumin.size() < 13)
+        return false;
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += (jumin.at(i).unicode() - u'0') * weights[i];
+    const int check = (11 - sum % 11) % 10; // 10 -> 0, 11 -> 1
+    return jumin.at(12).unicode() - u'0' == check;
+}

@@ -1,0 +1,183 @@
+#include "data/StoredProc.h"
+
+#include "data/DbError.h"
+
+namespace data {
+
+StoredProc::StoredProc(Connection *connection, const QString &procName, QObject *parent)
+    : QObject(parent), m_connection(connection), m_def(findProc(procName))
+{
+    if (!m_def)
+        throw DbError(QStringLiteral("알 수 없는 서버 프로시저입니다: %1").arg(procName), DbError::Kind::Input);
+    setObjectName(QLatin1String(m_def->name));
+    m_inputs.resize(int(m_def->inputs.size()));
+    for (const ColumnDef &c : m_def->outputs) {
+        m_columnIndex.insert(QLatin1String(c.name), int(m_columns.size()));
+        m_columns << QLatin1String(c.name);
+    }
+}
+
+void StoredProc::setParam(const QString &name, const QVariant &value)
+{
+    for (std::size_t i = 0; i < m_def->inputs.size(); ++i) {
+        if (name.compare(QLatin1String(m_def->inputs[i].name), Qt::CaseInsensitive) == 0) {
+            m_inputs[int(i)] = value;
+            return;
+        }
+    }
+    throw DbError(QStringLiteral("%1에 입력 항목 %2이(가) 없습니다.").arg(objectName(), name), DbError::Kind::Input);
+}
+
+QVariant StoredProc::param(const QString &name) const
+{
+    for (std::size_t i = 0; i < m_def->inputs.size(); ++i)
+        if (name.compare(QLatin1String(m_def->inputs[i].name), Qt::CaseInsensitive) == 0)
+            return m_inputs[int(i)];
+    return {};
+}
+
+void StoredProc::clearParams()
+{
+    m_inputs.fill(QVariant());
+}
+
+void StoredProc::run()
+{
+    if (!m_connection)
+        throw DbError(QStringLiteral("%1: 연결이 지정되지 않았습니다.").arg(objectName()), DbError::Kind::Input);
+    emit aboutToRefresh();
+    Connection::Rows result;
+    try {
+        result = m_connection->call(*m_def, m_inputs);
+    } catch (...) {
+        m_rows.clear();
+        m_row = 0;
+        m_open = false;
+        emit refreshed();
+        throw;
+    }
+    // The server's column names win where they differ from the catalogue (they should not).
+    if (!result.columns.isEmpty() && result.columns != m_columns) {
+        m_columns = result.columns;
+        m_columnIndex.clear();
+        for (int i = 0; i < m_columns.size(); ++i)
+            m_columnIndex.insert(m_columns[i].toUpper(), i);
+    }
+    m_rows = std::move(result.rows);
+    m_row = 0;
+    m_eof = m_rows.isEmpty();
+    m_open = true;
+    emit refreshed();
+    emit currentRowChanged(recNo());
+}
+
+void StoredProc::open()
+{
+    if (m_def->kind != ProcKind::Select)
+        throw DbError(QStringLiteral("%1은(는) 결과를 돌려주지 않는 프로시저입니다.").arg(objectName()),
+                      DbError::Kind::Input);
+    if (!m_open)
+        run();
+}
+
+void StoredProc::refresh()
+{
+    if (m_def->kind != ProcKind::Select)
+        throw DbError(QStringLiteral("%1은(는) 결과를 돌려주지 않는 프로시저입니다.").arg(objectName()),
+                      DbError::Kind::Input);
+    run();
+}
+
+void StoredProc::execute()
+{
+    if (!m_connection)
+        throw DbError(QStringLiteral("%1: 연결이 지정되지 않았습니다.").arg(objectName()), DbError::Kind::Input);
+    m_connection->call(*m_def, m_inputs);
+}
+
+void StoredProc::close()
+{
+    emit aboutToRefresh();
+    m_open = false;
+    m_rows.clear();
+    m_row = 0;
+    emit refreshed();
+}
+
+int StoredProc::columnIndex(const QString &name) const
+{
+    return m_columnIndex.value(name.toUpper(), -1);
+}
+
+int StoredProc::requireColumn(const QString &name) const
+{
+    const int c = columnIndex(name);
+    if (c < 0)
+        throw DbError(QStringLiteral("%1에 %2 열이 없습니다.").arg(objectName(), name), DbError::Kind::Input);
+    return c;
+}
+
+void StoredProc::setRecNo(int row)
+{
+    if (m_rows.isEmpty())
+        return;
+    const int r = std::clamp(row, 0, int(m_rows.size()) - 1);
+    m_eof = false;
+    if (r != m_row) {
+        m_row = r;
+        emit currentRowChanged(m_row);
+    }
+}
+
+bool StoredProc::first()
+{
+    m_row = 0;
+    m_eof = m_rows.isEmpty();
+    emit currentRowChanged(recNo());
+    return !m_eof;
+}
+
+bool StoredProc::next()
+{
+    if (m_row + 1 >= m_rows.size()) {
+        m_eof = true;
+        return false;
+    }
+    ++m_row;
+    emit currentRowChanged(m_row);
+    return true;
+}
+
+bool StoredProc::locate(const QString &column, const QVariant &value)
+{
+    const int c = requireColumn(column);
+    for (int r = 0; r < m_rows.size(); ++r) {
+        if (m_rows[r][c] == value || (m_rows[r][c].isValid() && m_rows[r][c].toString() == value.toString())) {
+            setRecNo(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant StoredProc::field(const QString &name) const
+{
+    const int c = requireColumn(name);
+    if (m_rows.isEmpty())
+        return {};
+    return m_rows[m_row].value(c);
+}
+
+QVariant StoredProc::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    return m_rows[row].value(column);
+}
+
+QVariant StoredProc::value(int row, const QString &name) const
+{
+    return value(row, requireColumn(name));
+}
+
+} // namespace data

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/ProcCatalogue.h"
+
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+#include <QVector>
+
+namespace data {
+
+// A component bound to one server procedure of the catalogue, named like it (objectName).
+// Inputs are assigned by name and keep their values for later calls; an input never assigned
+// is sent as null. A selectable procedure holds all rows of its last run and a current row;
+// columns are read by name without regard to case.
+class StoredProc : public QObject
+{
+    Q_OBJECT
+public:
+    StoredProc(Connection *connection, const QString &procName, QObject *parent = nullptr);
+
+    const ProcDef &def() const { return *m_def; }
+    Connection *connection() const { return m_connection; }
+
+    // Unknown input names are a programming error: DbError(Kind::Input).
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+    void clearParams();
+
+    // Opens the result set when it is not open yet (runs the procedure).
+    void open();
+    // Runs the procedure again with the current inputs; the current row goes to the first.
+    void refresh();
+    // Executes a procedure that returns nothing.
+    void execute();
+    void close();
+    bool isOpen() const { return m_open; }
+
+    int recordCount() const { return int(m_rows.size()); }
+    int columnCount() const { return int(m_columns.size()); }
+    QString columnName(int column) const { return m_columns.value(column); }
+    int columnIndex(const QString &name) const; // -1 when absent
+
+    // Current row navigation; recNo is 0-based, -1 on an empty set.
+    int recNo() const { return m_rows.isEmpty() ? -1 : m_row; }
+    void setRecNo(int row);
+    bool first();
+    bool next();
+    bool eof() const { return m_eof || m_rows.isEmpty(); }
+    // Moves to the first row whose column equals value; false (row unchanged) when none.
+    bool locate(const QString &column, const QVariant &value);
+
+    // Columns of the current row. Asking for a column the procedure does not return is a
+    // programming error (DbError); a null value reads as an invalid QVariant / 0 / "".
+    QVariant field(const QString &name) const;
+    int fieldInt(const QString &name) const { return field(name).toInt(); }
+    double fieldDouble(const QString &name) const { return field(name).toDouble(); }
+    QString fieldString(const QString &name) const { return field(name).toString(); }
+    QByteArray fieldBytes(const QString &name) const { return field(name).toByteArray(); }
+
+    QVariant value(int row, int column) const;
+    QVariant value(int row, const QString &name) const;
+    const QVector<QVector<QVariant>> &rows() const { return m_rows; }
+
+signals:
+    void aboutToRefresh();
+    void refreshed();
+    void currentRowChanged(int row);
+
+private:
+    int requireColumn(const QString &name) const;
+    void run();
+
+    Connection *m_connection;
+    const ProcDef *m_def;
+    QVector<QVariant> m_inputs;
+    QStringList m_columns;
+    QHash<QString, int> m_columnIndex;
+    QVector<QVector<QVariant>> m_rows;
+    int m_row = 0;
+    bool m_eof = false;
+    bool m_open = false;
+};
+
+} // namespace data

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/ResultSetModel.h"
+#include "data/StoredProc.h"
+
+#include <QHash>
+#include <QObject>
+
+// The shared, non-visual home of the main connection after login: the procedure components
+// that several windows use, a data source (model) for each result set, and the renumbering
+// of sparring entries. Created once after a successful login; reached through DataModule1.
+class TDataModule1 : public QObject
+{
+    Q_OBJECT
+public:
+    // Connects with the given settings (the stored ones when omitted) and opens the four
+    // lookups. Connection failures propagate.
+    explicit TDataModule1(QObject *parent = nullptr);
+    TDataModule1(const data::ConnectionSettings &settings, QObject *parent = nullptr);
+    ~TDataModule1() override;
+
+    data::Connection *UniConnection1 = nullptr;
+
+    // The shared components, by procedure name ("APPLIED_ATHLETE_SEL").
+    data::StoredProc &proc(const QString &name) const;
+    // The data source "d_<name>" of a shared result set.
+    data::ResultSetModel *source(const QString &name) const;
+
+    // Renumbers A_IDX 1..n of the entries APPLIED_ATHLETE_SEL selects with its current inputs,
+    // in one transaction: a failure leaves the old numbers.
+    void UpdateAthleteIndexNo();
+
+private:
+    void DataModuleCreate(const data::ConnectionSettings &settings);
+
+    QHash<QString, data::StoredProc *> m_procs;
+    QHash<QString, data::ResultSetModel *> m_sources;
+};
+
+// The one process-wide data module; null until the login succeeded.
+extern TDataModule1 *DataModule1;

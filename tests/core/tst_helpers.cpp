@@ -1,0 +1,83 @@
+#include "common/AppError.h"
+#include "common/EntryKey.h"
+#include "common/FileVersion.h"
+#include "common/Jumin.h"
+#include "common/Money.h"
+#include "support/TestMain.h"
+
+#include <QTemporaryFile>
+
+class TestHelpers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void jumin_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("valid");
+        // Sums chosen to hit each remainder rule: r = 0 needs 1, r = 1 needs 0, r = 10 needs 1.
+        QTest::newRow("remainder 1 needs 0") << "8001011234560" << true;
+        QTest::newRow("wrong check digit") << "8001011234568" << false;
+        QTest::newRow("remainder 0 needs 1") << "0000000000001" << true;
+        QTest::newRow("remainder 0 with 0") << "0000000000000" << false;
+        QTest::newRow("remainder 10 needs 1") << "5000000000001" << true;
+        QTest::newRow("remainder 10 with 0") << "5000000000000" << false;
+        QTest::newRow("plain remainder") << "1000000000009" << true;
+        QTest::newRow("chars after the 13th ignored") << "8001011234560xyz" << true;
+        QTest::newRow("too short") << "800101123456" << false;
+    }
+    void jumin()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, valid);
+        QCOMPARE(IsValidJumin(number), valid);
+    }
+    void juminNonDigitIsConversionError()
+    {
+        QVERIFY_THROWS_EXCEPTION(ConversionError, IsValidJumin(QStringLiteral("800101-123456")));
+        QVERIFY_THROWS_EXCEPTION(ConversionError, IsValidJumin(QStringLiteral("80010112345a8")));
+    }
+    void entryKey()
+    {
+        const QDateTime t(QDate(2026, 3, 7), QTime(9, 5, 4, 7));
+        QCOMPARE(EntryGuid(t), QStringLiteral("20260307090504007"));
+        QCOMPARE(EntryGuid().size(), 17);
+    }
+    void feeText_data()
+    {
+        QTest::addColumn<double>("won");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0원";
+        QTest::newRow("hundreds") << 500.0 << "500원";
+        QTest::newRow("thousands") << 150000.0 << "150,000원";
+        QTest::newRow("millions") << 1234567.0 << "1,234,567원";
+    }
+    void feeText()
+    {
+        QFETCH(double, won);
+        QFETCH(QString, text);
+        QCOMPARE(FeeText(won), text);
+    }
+    void versionOfProgramFile()
+    {
+        const QString app = qEnvironmentVariable("VORN_APP_BINARY");
+        if (app.isEmpty())
+            QSKIP("VORN_APP_BINARY not set");
+        QFile v(QStringLiteral(VORN_SOURCE_DIR "/VERSION"));
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(GetFileVersionText(app), QString::fromLatin1(v.readAll().trimmed()));
+    }
+    void versionOfFileWithoutStamp()
+    {
+        QCOMPARE(GetFileVersionText(QCoreApplication::applicationFilePath()), QString());
+        QCOMPARE(GetFileVersionText(QStringLiteral("/nonexistent/file")), QString());
+        QTemporaryFile junk;
+        QVERIFY(junk.open());
+        junk.write("\x7f" "ELF garbage that is not a real header");
+        junk.close();
+        QCOMPARE(GetFileVersionText(junk.fileName()), QString());
+    }
+};
+
+VORN_TEST_MAIN(TestHelpers)
+#include "tst_helpers.moc"

@@ -1,0 +1,89 @@
+#include "widgets/MessageService.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+namespace {
+MessageService::Recorder *g_recorder = nullptr;
+
+QString title()
+{
+    const QString t = QApplication::applicationDisplayName();
+    return t.isEmpty() ? QStringLiteral("온라인 임원 및 대회접수") : t;
+}
+} // namespace
+
+MessageService::Recorder::Recorder() : m_previous(g_recorder)
+{
+    g_recorder = this;
+}
+
+MessageService::Recorder::~Recorder()
+{
+    g_recorder = m_previous;
+}
+
+QStringList MessageService::Recorder::texts() const
+{
+    QStringList out;
+    for (const Shown &s : shown)
+        out << s.text;
+    return out;
+}
+
+MessageService::Recorder *MessageService::recorder()
+{
+    return g_recorder;
+}
+
+void MessageService::show(QWidget *parent, const QString &text)
+{
+    if (g_recorder) {
+        g_recorder->shown.append({Kind::Information, title(), text});
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void MessageService::error(QWidget *parent, const QString &text)
+{
+    if (g_recorder) {
+        g_recorder->shown.append({Kind::Error, title(), text});
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QMessageBox::StandardButton MessageService::ask(QWidget *parent, const QString &caption, const QString &text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton)
+{
+    if (g_recorder) {
+        g_recorder->shown.append({Kind::Question, caption, text});
+        if (!g_recorder->answers.isEmpty())
+            return g_recorder->answers.takeFirst();
+        return defaultButton;
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+bool MessageService::confirmDelete(QWidget *parent)
+{
+    return ask(parent, QStringLiteral("자료삭제"),
+               QStringLiteral("자료를 삭제합니다. 삭제한 후에는 되돌릴 수 없습니다.\n그래도 삭제할까요?"),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString MessageService::openFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                     const QString &dir)
+{
+    if (g_recorder) {
+        g_recorder->fileFilters << filter;
+        return g_recorder->files.isEmpty() ? QString() : g_recorder->files.takeFirst();
+    }
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
