@@ -1,0 +1,55 @@
+/* Signatures of the published installers, kept beside UPDATE_FILE so that the
+   installer tables and their procedures stay as they are.
+   SIGNATURE: base64 of the detached Ed25519 signature over the installer bytes and
+   the published version text of the program. */
+CREATE TABLE UPDATE_FILE_SIGNATURE (
+    FILE_ID    VARCHAR(17) NOT NULL,
+    SIGNATURE  VARCHAR(100) NOT NULL,
+    CONSTRAINT PK_UPDATE_FILE_SIGNATURE PRIMARY KEY (FILE_ID)
+);
+
+SET TERM ^ ;
+
+/* The signature of one installer; no row when none was published. */
+CREATE OR ALTER PROCEDURE UPDATE_FILE_SIGNATURE_SEL (
+    FILE_ID VARCHAR(17)
+)
+RETURNS (
+    SIGNATURE VARCHAR(100)
+)
+AS
+BEGIN
+  FOR SELECT SIGNATURE
+      FROM UPDATE_FILE_SIGNATURE
+      WHERE FILE_ID = TRIM(:FILE_ID)
+      INTO :SIGNATURE
+  DO
+    SUSPEND;
+END^
+
+/* Publishes a version: version text, installer and signature in one transaction, so a
+   client never sees a new version with an old installer or signature. */
+CREATE OR ALTER PROCEDURE UPDATE_PUBLISH (
+    PROGRAM_ID INTEGER,
+    CURRENT_VERSION VARCHAR(20),
+    UPDATE_MESSAGE VARCHAR(255),
+    FILE_ID VARCHAR(17),
+    UPDATE_FILE BLOB SUB_TYPE 0,
+    SIGNATURE VARCHAR(100)
+)
+AS
+BEGIN
+  UPDATE OR INSERT INTO VERSION_MANAGER (PROGRAM_ID, CURRENT_VERSION, UPDATE_DATE, UPDATE_MESSAGE)
+    VALUES (:PROGRAM_ID, TRIM(:CURRENT_VERSION), CURRENT_DATE, :UPDATE_MESSAGE)
+    MATCHING (PROGRAM_ID);
+  UPDATE OR INSERT INTO UPDATE_FILE (FILE_ID, UPDATE_FILE)
+    VALUES (TRIM(:FILE_ID), :UPDATE_FILE)
+    MATCHING (FILE_ID);
+  UPDATE OR INSERT INTO UPDATE_FILE_SIGNATURE (FILE_ID, SIGNATURE)
+    VALUES (TRIM(:FILE_ID), :SIGNATURE)
+    MATCHING (FILE_ID);
+END^
+
+SET TERM ; ^
+
+COMMIT;
