@@ -47,9 +47,10 @@ struct Status
     ThrowStatusWrapper *operator&() { return &w; }
 };
 
-const qint64 kConnectionLost[] = {isc_network_error, isc_net_read_err,   isc_net_write_err, isc_lost_db_connection,
-                                  isc_shutdown,      isc_att_shutdown,   isc_conn_lost,     isc_net_connect_err,
-                                  isc_unavailable,   isc_bad_db_handle,  isc_io_error,      isc_login};
+const qint64 kConnectionLost[] = {isc_network_error,      isc_net_read_err,    isc_net_write_err,
+                                  isc_lost_db_connection, isc_shutdown,        isc_att_shutdown,
+                                  isc_conn_lost,          isc_net_connect_err, isc_unavailable,
+                                  isc_bad_db_handle,      isc_io_error,        isc_login};
 
 QList<qint64> errorCodes(IStatus *status)
 {
@@ -167,7 +168,8 @@ struct Connection::Impl
                 dpb->insertString(&st, isc_dpb_config, "Providers = Engine12");
             else
                 dpb->insertInt(&st, isc_dpb_connect_timeout, 10);
-            const QByteArray target = s.embedded() ? QFile::encodeName(s.database) : s.connectString().toUtf8();
+            const QByteArray target =
+                s.embedded() ? QFile::encodeName(s.database) : s.connectString().toUtf8();
             att = provider->attachDatabase(&st, target.constData(), dpb->getBufferLength(&st),
                                            dpb->getBuffer(&st));
         } catch (...) {
@@ -208,7 +210,8 @@ struct Connection::Impl
         QStringList marks;
         for (std::size_t i = 0; i < def.inputs.size(); ++i)
             marks << QStringLiteral("?");
-        const QString args = marks.isEmpty() ? QString() : QStringLiteral("(%1)").arg(marks.join(QStringLiteral(", ")));
+        const QString args =
+            marks.isEmpty() ? QString() : QStringLiteral("(%1)").arg(marks.join(QStringLiteral(", ")));
         // The name comes from the catalogue only, never from user input.
         if (def.kind == ProcKind::Select)
             sql = QStringLiteral("SELECT * FROM %1%2").arg(key, args);
@@ -276,7 +279,8 @@ struct Connection::Impl
         return id;
     }
 
-    void fillInputs(Prepared &p, ITransaction *tra, const QVector<QVariant> &values, std::vector<unsigned char> &buf)
+    void fillInputs(Prepared &p, ITransaction *tra, const QVector<QVariant> &values,
+                    std::vector<unsigned char> &buf)
     {
         Status st;
         IUtil *util = master()->getUtilInterface();
@@ -317,7 +321,8 @@ struct Connection::Impl
             }
             case SQL_TYPE_DATE: {
                 const QDate d = v.toDate();
-                const ISC_DATE x = util->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
+                const ISC_DATE x =
+                    util->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
                 putBytes(at, &x, sizeof x);
                 break;
             }
@@ -326,8 +331,9 @@ struct Connection::Impl
                 ISC_TIMESTAMP x;
                 x.timestamp_date = util->encodeDate(unsigned(t.date().year()), unsigned(t.date().month()),
                                                     unsigned(t.date().day()));
-                x.timestamp_time = util->encodeTime(unsigned(t.time().hour()), unsigned(t.time().minute()),
-                                                    unsigned(t.time().second()), unsigned(t.time().msec() * 10));
+                x.timestamp_time =
+                    util->encodeTime(unsigned(t.time().hour()), unsigned(t.time().minute()),
+                                     unsigned(t.time().second()), unsigned(t.time().msec() * 10));
                 putBytes(at, &x, sizeof x);
                 break;
             }
@@ -423,7 +429,8 @@ struct Connection::Impl
                 unsigned y, m, d, hh, mm, ss, frac;
                 util->decodeDate(x.timestamp_date, &y, &m, &d);
                 util->decodeTime(x.timestamp_time, &hh, &mm, &ss, &frac);
-                v = QDateTime(QDate(int(y), int(m), int(d)), QTime(int(hh), int(mm), int(ss), int(frac / 10)));
+                v = QDateTime(QDate(int(y), int(m), int(d)),
+                              QTime(int(hh), int(mm), int(ss), int(frac / 10)));
                 break;
             }
             case SQL_VARYING: {
@@ -512,15 +519,17 @@ DbError translate(const FbException &e, const ConnectionSettings &s, bool *lost)
         if (codes.contains(c))
             *lost = true;
     if (codes.contains(isc_login))
-        return DbError(QStringLiteral("데이터베이스 서버(%1)가 접속을 거부했습니다. 사용자 이름과 비밀번호 설정을 "
-                                      "확인하세요.")
-                           .arg(s.displayAddress()),
-                       DbError::Kind::Connection, codes);
+        return DbError(
+            QStringLiteral("데이터베이스 서버(%1)가 접속을 거부했습니다. 사용자 이름과 비밀번호 설정을 "
+                           "확인하세요.")
+                .arg(s.displayAddress()),
+            DbError::Kind::Connection, codes);
     if (*lost)
-        return DbError(QStringLiteral("데이터베이스 서버(%1)에 연결할 수 없습니다. 네트워크와 서버 상태를 확인한 후 "
-                                      "다시 시도하세요.\n(%2)")
-                           .arg(s.displayAddress(), errorText(status)),
-                       DbError::Kind::Connection, codes);
+        return DbError(
+            QStringLiteral("데이터베이스 서버(%1)에 연결할 수 없습니다. 네트워크와 서버 상태를 확인한 후 "
+                           "다시 시도하세요.\n(%2)")
+                .arg(s.displayAddress(), errorText(status)),
+            DbError::Kind::Connection, codes);
     return DbError(errorText(status), DbError::Kind::Server, codes);
 }
 
@@ -561,7 +570,8 @@ QVector<QVariant> Connection::checkedInputs(const ProcDef &def, const QVector<QV
             const qlonglong lo = c.type == ParamType::SmallInt ? -32768 : -2147483648LL;
             const qlonglong hi = c.type == ParamType::SmallInt ? 32767 : 2147483647LL;
             if (ok && (x < lo || x > hi))
-                throw DbError(QStringLiteral("%1: 값이 허용 범위를 벗어났습니다.").arg(field), DbError::Kind::Input);
+                throw DbError(QStringLiteral("%1: 값이 허용 범위를 벗어났습니다.").arg(field),
+                              DbError::Kind::Input);
             out[int(i)] = int(x);
             break;
         }

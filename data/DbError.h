@@ -2,6 +2,8 @@
 
 #include "common/AppError.h"
 
+#include <QList>
+
 namespace data {
 
 // A failed database call. message() is what the user reads: the server's own text for a
@@ -13,8 +15,7 @@ public:
 
     DbError(const QString &message, Kind kind, QList<qint64> codes = {})
         : AppError(message), m_kind(kind), m_codes(std::move(codes))
-    {
-    }
+    {}
 
     Kind kind() const { return m_kind; }
     // Firebird's error codes (gdscodes) in the order of the status vector.

@@ -8,7 +8,8 @@ StoredProc::StoredProc(Connection *connection, const QString &procName, QObject 
     : QObject(parent), m_connection(connection), m_def(findProc(procName))
 {
     if (!m_def)
-        throw DbError(QStringLiteral("알 수 없는 서버 프로시저입니다: %1").arg(procName), DbError::Kind::Input);
+        throw DbError(QStringLiteral("알 수 없는 서버 프로시저입니다: %1").arg(procName),
+                      DbError::Kind::Input);
     setObjectName(QLatin1String(m_def->name));
     m_inputs.resize(int(m_def->inputs.size()));
     for (const ColumnDef &c : m_def->outputs) {
@@ -25,7 +26,8 @@ void StoredProc::setParam(const QString &name, const QVariant &value)
             return;
         }
     }
-    throw DbError(QStringLiteral("%1에 입력 항목 %2이(가) 없습니다.").arg(objectName(), name), DbError::Kind::Input);
+    throw DbError(QStringLiteral("%1에 입력 항목 %2이(가) 없습니다.").arg(objectName(), name),
+                  DbError::Kind::Input);
 }
 
 QVariant StoredProc::param(const QString &name) const
@@ -44,7 +46,8 @@ void StoredProc::clearParams()
 void StoredProc::run()
 {
     if (!m_connection)
-        throw DbError(QStringLiteral("%1: 연결이 지정되지 않았습니다.").arg(objectName()), DbError::Kind::Input);
+        throw DbError(QStringLiteral("%1: 연결이 지정되지 않았습니다.").arg(objectName()),
+                      DbError::Kind::Input);
     emit aboutToRefresh();
     Connection::Rows result;
     try {
@@ -91,7 +94,8 @@ void StoredProc::refresh()
 void StoredProc::execute()
 {
     if (!m_connection)
-        throw DbError(QStringLiteral("%1: 연결이 지정되지 않았습니다.").arg(objectName()), DbError::Kind::Input);
+        throw DbError(QStringLiteral("%1: 연결이 지정되지 않았습니다.").arg(objectName()),
+                      DbError::Kind::Input);
     m_connection->call(*m_def, m_inputs);
 }
 
@@ -152,7 +156,8 @@ bool StoredProc::locate(const QString &column, const QVariant &value)
 {
     const int c = requireColumn(column);
     for (int r = 0; r < m_rows.size(); ++r) {
-        if (m_rows[r][c] == value || (m_rows[r][c].isValid() && m_rows[r][c].toString() == value.toString())) {
+        if (m_rows[r][c] == value ||
+            (m_rows[r][c].isValid() && m_rows[r][c].toString() == value.toString())) {
             setRecNo(r);
             return true;
         }

@@ -3,7 +3,7 @@
 #include "common/FileVersion.h"
 #include "common/Jumin.h"
 #include "common/Money.h"
-#include "support/TestMain.h"
+#include "support/CoreTestMain.h"
 
 #include <QTemporaryFile>
 
@@ -73,11 +73,12 @@ private slots:
         QCOMPARE(GetFileVersionText(QStringLiteral("/nonexistent/file")), QString());
         QTemporaryFile junk;
         QVERIFY(junk.open());
-        junk.write("\x7f" "ELF garbage that is not a real header");
+        junk.write("\x7f"
+                   "ELF garbage that is not a real header");
         junk.close();
         QCOMPARE(GetFileVersionText(junk.fileName()), QString());
     }
 };
 
-VORN_TEST_MAIN(TestHelpers)
+VORN_CORE_TEST_MAIN(TestHelpers)
 #include "tst_helpers.moc"

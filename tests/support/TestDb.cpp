@@ -1,4 +1,4 @@
-#include "TestDb.h"
+#include "support/TestDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,10 +16,10 @@ QString TestDb::sourceDir()
 void TestDb::create(const QString &path, bool demo)
 {
     QProcess p;
-    QStringList args{QDir(sourceDir()).filePath(QStringLiteral("server/create-db.sh")), path};
+    QStringList args{path};
     if (demo)
         args << QStringLiteral("--demo");
-    p.start(QStringLiteral("bash"), args);
+    p.start(QDir(sourceDir()).filePath(QStringLiteral("server/create-db.sh")), args);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         qFatal("create-db.sh failed: %s %s", p.readAllStandardOutput().constData(),
                p.readAllStandardError().constData());

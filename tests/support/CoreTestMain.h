@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStandardPaths>
+#include <QtTest>
+
+// QTEST_GUILESS_MAIN with settings kept apart from the user's.
+#define VORN_CORE_TEST_MAIN(TestObject)                                                                      \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        QStandardPaths::setTestModeEnabled(true);                                                            \
+        QCoreApplication app(argc, argv);                                                                    \
+        app.setOrganizationName(QStringLiteral("vorn"));                                                     \
+        app.setApplicationName(QStringLiteral("vorn-online"));                                               \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }
