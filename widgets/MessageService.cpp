@@ -87,3 +87,13 @@ QString MessageService::openFileName(QWidget *parent, const QString &caption, co
     }
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
+
+QString MessageService::saveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                     const QString &dir)
+{
+    if (g_recorder) {
+        g_recorder->fileFilters << filter;
+        return g_recorder->files.isEmpty() ? QString() : g_recorder->files.takeFirst();
+    }
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}

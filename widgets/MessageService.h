@@ -56,6 +56,9 @@ public:
     // An open-file dialog; empty text when cancelled.
     static QString openFileName(QWidget *parent, const QString &caption, const QString &filter,
                                 const QString &dir = {});
+    // A save-file dialog; empty text when cancelled. Tests answer it from Recorder::files too.
+    static QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                const QString &dir = {});
 
     static Recorder *recorder();
 };
