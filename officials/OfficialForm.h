@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+// Pieces the official and dojang windows share: box limits from the procedure catalogue,
+// the checks of an official's record and reading numbers out of boxes.
+namespace OfficialForm {
+
+// Limits a text box to the size the catalogue gives for a procedure input, so the server
+// never refuses what was typed.
+void limitToCatalogue(QLineEdit *box, const char *procName, const char *field);
+
+// The number in a box (blanks around it ignored). When it is not a whole number: the message
+// (which names the box), the focus on the box, and false.
+bool readNumber(QWidget *parent, QLineEdit *box, const QString &message, int &out);
+
+// A number, or 0 when the box is empty or not a number (referee grade, hidden flags).
+int numberOrZero(const QLineEdit *box);
+
+// The text of a loaded integer column: decimal, null as "0".
+QString intText(const QVariant &value);
+
+// The boxes of an official's record, checked in the fixed order: year, name, resident number
+// (length after trimming, then the check digit), telephone, e-mail, address, dan, dan
+// certificate number, then the year and dan as numbers. The first failing check shows its
+// message, focuses its box and gives false.
+struct OfficialBoxes
+{
+    QLineEdit *regYear;
+    QLineEdit *name;
+    QLineEdit *jumin;
+    QLineEdit *phone;
+    QLineEdit *email;
+    QLineEdit *address;
+    QLineEdit *dan;
+    QLineEdit *danNo;
+};
+bool checkOfficial(QWidget *parent, const OfficialBoxes &boxes, int &year, int &dan);
+
+// A caption label bound to its box: the box's accessible name is the caption without blanks.
+QLabel *captionFor(QWidget *box, const QString &caption, QWidget *parent);
+
+// Red or blue note text.
+QLabel *note(const QString &text, const char *color, QWidget *parent);
+
+} // namespace OfficialForm

@@ -1,0 +1,184 @@
+#include "officials/UfmSchoolSelect.h"
+
+#include "data/ResultSetModel.h"
+#include "data/StoredProc.h"
+#include "widgets/MessageService.h"
+#include "widgets/ResultGrid.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+GridColumn column(const char *field, const QString &caption, bool visible, int width = 80)
+{
+    GridColumn c;
+    c.name = QStringLiteral("gridSchool") + QLatin1String(field);
+    c.field = QLatin1String(field);
+    c.caption = caption;
+    c.visible = visible;
+    c.width = width;
+    c.sortable = false;
+    return c;
+}
+} // namespace
+
+TfmSchoolSelect::TfmSchoolSelect(data::Connection *connection, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmSchoolSelect"));
+    setWindowTitle(QStringLiteral("학교선택"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(567, 500);
+
+    SCHOOL_MEMBER_SEL = new data::StoredProc(connection, QStringLiteral("SCHOOL_MEMBER_SEL"), this);
+    d_SCHOOL_MEMBER_SEL = new data::ResultSetModel(SCHOOL_MEMBER_SEL, this);
+
+    auto *label = new QLabel(QStringLiteral("학교명"), this);
+    edtSearch = new QLineEdit(this);
+    edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    edtSearch->setMaxLength(30);
+    label->setBuddy(edtSearch);
+    edtSearch->setAccessibleName(QStringLiteral("학교명"));
+    btnSearch = new QPushButton(QStringLiteral("검색"), this);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    btnSearch->setDefault(true);
+    btnSelect = new QPushButton(QStringLiteral("선택"), this);
+    btnSelect->setObjectName(QStringLiteral("btnSelect"));
+    btnSelect->setAutoDefault(false);
+    btnDel = new QPushButton(QStringLiteral("취소"), this);
+    btnDel->setObjectName(QStringLiteral("btnDel"));
+    btnDel->setAutoDefault(false);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(label);
+    bar->addWidget(edtSearch, 1);
+    bar->addWidget(btnSearch);
+    bar->addWidget(btnSelect);
+    bar->addWidget(btnDel);
+
+    GridColumn kind = column("M_KIND", QStringLiteral("구분"), true, 70);
+    kind.display = GridDisplay::ValueText;
+    kind.texts = {{0, QStringLiteral("초등학교")},
+                  {1, QStringLiteral("중학교")},
+                  {2, QStringLiteral("고등학교")},
+                  {3, QStringLiteral("대학교")}};
+    kind.sortIndex = 0;
+    GridColumn name = column("S_NAME", QStringLiteral("학교명"), true, 150);
+    name.sortIndex = 1;
+    GridColumn id = column("ID", QStringLiteral("No"), false);
+    id.align = Qt::AlignCenter;
+    const QVector<GridColumn> columns = {
+        id,
+        column("REG_DATE", QStringLiteral("등록일자"), false),
+        kind,
+        name,
+        column("JIGWI", QStringLiteral("직위"), false),
+        column("C_NAME", QStringLiteral("성명"), false),
+        column("C_BIRTH", QString(), false),
+        column("C_TEL", QString(), false),
+        column("C_EMAIL", QString(), false),
+        column("POST_NO", QString(), false),
+        column("S_AREA", QStringLiteral("지역명"), true, 70),
+        column("ADDR1", QStringLiteral("주소"), true, 200),
+        column("ADDR2", QStringLiteral("번지"), false),
+        column("S_SEX", QString(), false),
+    };
+    gridSchool = new ResultGrid(this);
+    gridSchool->setObjectName(QStringLiteral("gridSchool"));
+    gridSchool->setAccessibleName(QStringLiteral("학교 목록"));
+    gridSchool->setup(d_SCHOOL_MEMBER_SEL, columns);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(gridSchool, 1);
+
+    connect(btnSearch, &QPushButton::clicked, this, &TfmSchoolSelect::btnSearchClick);
+    connect(btnSelect, &QPushButton::clicked, this, &TfmSchoolSelect::btnSelectClick);
+    connect(btnDel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(gridSchool, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            btnSelect->click();
+    });
+}
+
+void TfmSchoolSelect::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfmSchoolSelect::FormShow()
+{
+    SCHOOL_MEMBER_SEL->open();
+    SCHOOL_MEMBER_SEL->refresh();
+}
+
+bool TfmSchoolSelect::nameMatches(const QString &name, const QString &typed)
+{
+    // The typed text goes into the pattern unescaped: its "%" and "_" stay wildcards.
+    QString pattern;
+    for (const QChar ch : typed) {
+        if (ch == QLatin1Char('%'))
+            pattern += QStringLiteral(".*");
+        else if (ch == QLatin1Char('_'))
+            pattern += QLatin1Char('.');
+        else
+            pattern += QRegularExpression::escape(QString(ch));
+    }
+    const QRegularExpression re(QStringLiteral("\\A.*") + pattern + QStringLiteral(".*\\z"),
+                                QRegularExpression::DotMatchesEverythingOption);
+    return re.match(name).hasMatch();
+}
+
+void TfmSchoolSelect::btnSearchClick()
+{
+    const QString typed = edtSearch->text();
+    ResultGridModel *model = gridSchool->gridModel();
+    int first = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QVariant name = model->sourceValue(model->sourceRow(row), QStringLiteral("S_NAME"));
+        const bool shown = !name.isNull() && name.isValid() && nameMatches(name.toString(), typed);
+        gridSchool->setRowHidden(row, !shown);
+        if (shown && first < 0)
+            first = row;
+    }
+    if (first >= 0)
+        gridSchool->focusRow(first);
+    else
+        gridSchool->setCurrentIndex(QModelIndex());
+}
+
+int TfmSchoolSelect::visibleRowCount() const
+{
+    int n = 0;
+    for (int row = 0; row < gridSchool->rowCount(); ++row)
+        if (!gridSchool->isRowHidden(row))
+            ++n;
+    return n;
+}
+
+void TfmSchoolSelect::btnSelectClick()
+{
+    const int row = gridSchool->focusedRow();
+    if (row < 0 || gridSchool->isRowHidden(row)) {
+        MessageService::show(this, QStringLiteral("선택할 학교가 없습니다."));
+        return;
+    }
+    accept();
+}
+
+int TfmSchoolSelect::selectedId() const
+{
+    return gridSchool->focusedValue(QStringLiteral("ID")).toInt();
+}
+
+QString TfmSchoolSelect::selectedName() const
+{
+    return gridSchool->focusedValue(QStringLiteral("S_NAME")).toString();
+}
