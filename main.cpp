@@ -1,7 +1,10 @@
 #include "app/Application.h"
+#include "app/Localisation.h"
+#include "app/Startup.h"
 
 int main(int argc, char *argv[])
 {
     VornApplication app(argc, argv);
-    return 0;
+    InstallQtKorean(&app);
+    return RunApplication(app);
 }

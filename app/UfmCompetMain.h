@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class TAppManager;
+class TcxLocalizer;
+
+// The main window after login: a background panel with the title, the logo and four buttons
+// enabled by the login mode, a status bar, and room for one work window at a time.
+class TfmCompetMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TfmCompetMain(QWidget *parent = nullptr);
+    ~TfmCompetMain() override;
+
+    // Replaces the open work window by a new one of the registered class. A click for the
+    // class already open keeps that window; an unknown name closes the open one and opens
+    // nothing; a window that refuses to close stays and nothing new opens.
+    void OpenChildForm(const QString &className);
+
+    // The work window currently open, or null.
+    QWidget *ActiveWorkWindow() const;
+    // The area work windows fill (their parent).
+    QWidget *ClientArea() const { return m_clientArea; }
+    // Status bar panels 0 to 4.
+    QLabel *StatusPanel(int index) const;
+
+public slots:
+    void FormShow();
+    void btnDirectorEditClick();
+    void btnCenterInfoClick();
+    void btnRegFightClick();
+    void btnRegPumsaeClick();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildLayout();
+
+    QWidget *m_clientArea = nullptr;
+    QWidget *pnlMain = nullptr;
+    QLabel *lblTitle = nullptr;
+    QLabel *imgLogo = nullptr;
+    QPushButton *btnDirectorEdit = nullptr;
+    QPushButton *btnCenterInfo = nullptr;
+    QPushButton *btnRegFight = nullptr;
+    QPushButton *btnRegPumsae = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QList<QLabel *> m_panels;
+    TcxLocalizer *cxLocalizer1 = nullptr;
+    std::unique_ptr<TAppManager> appmgr;
+};
