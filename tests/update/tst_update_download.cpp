@@ -1,0 +1,266 @@
+// The login window's update: notice, download, verification, start of the installer and end
+// of the program, against a fresh database.
+
+#include "app/GlobalVars.h"
+#include "app/Updater.h"
+#include "app/uLogin.h"
+#include "data/Connection.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+#include "widgets/MessageService.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kVersion = QStringLiteral("1.0.0.10");
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Publishes under a file key other than the one the client asks for: a version without
+// an installer row.
+void publishUnderOtherFileId(data::Connection &conn, const QString &version)
+{
+    static const data::ProcDef def{"UPDATE_PUBLISH",
+                                   data::ProcKind::Execute,
+                                   {{"PROGRAM_ID", data::ParamType::Integer, 0},
+                                    {"CURRENT_VERSION", data::ParamType::VarChar, 20},
+                                    {"UPDATE_MESSAGE", data::ParamType::VarChar, 255},
+                                    {"FILE_ID", data::ParamType::VarChar, 17},
+                                    {"UPDATE_FILE", data::ParamType::Blob, 0},
+                                    {"SIGNATURE", data::ParamType::VarChar, 100}},
+                                   {}};
+    conn.call(def, {1, version, QVariant(), QStringLiteral("2"), QByteArray("x"), QStringLiteral("")});
+}
+
+} // namespace
+
+class TestUpdateDownload : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_folder;    // the program folder of each case
+    QTemporaryDir m_elsewhere; // where the installer leaves its marker
+    Updater::KeyPair m_key;
+    QStringList m_started;
+    int m_ended = 0;
+
+    // A small "installer": a script that leaves a marker file where the test can see it.
+    QByteArray installerScript() const
+    {
+        return QStringLiteral("#!/bin/sh\necho installed > '%1'\n").arg(marker()).toUtf8();
+    }
+    QString marker() const { return m_elsewhere.filePath(QStringLiteral("installed.marker")); }
+    QString installerPath() const { return m_folder.filePath(Updater::kInstallerFileName); }
+
+    // Shows the login window over the database, from a program file without version.
+    std::unique_ptr<TfmLogin> showLogin(const TestDb &db)
+    {
+        auto login = std::make_unique<TfmLogin>(db.settings());
+        login->setProgramFile(m_folder.filePath(QStringLiteral("vorn-online")));
+        login->show();
+        return login;
+    }
+
+    QStackedWidget *pages(TfmLogin &login)
+    {
+        return login.findChild<QStackedWidget *>(QStringLiteral("cxPageControl1"));
+    }
+
+    void clickDownload(TfmLogin &login)
+    {
+        auto *button = login.findChild<QPushButton *>(QStringLiteral("cxButton1"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("다운로드"));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_key = Updater::GenerateKeyPair();
+        Updater::setInstallerLauncher([this](const QString &path) {
+            m_started << path;
+            return QProcess::startDetached(path, {});
+        });
+        Updater::setEndProgramAction([this] { ++m_ended; });
+    }
+
+    void init()
+    {
+        QVERIFY(m_folder.isValid());
+        QDir(m_folder.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(m_folder.path()));
+        QFile::remove(marker());
+        QSettings().setValue(QStringLiteral("Update/PublicKey"), Updater::ToText(m_key.publicKey));
+        m_started.clear();
+        m_ended = 0;
+    }
+
+    void cleanup()
+    {
+        QSettings().remove(QStringLiteral("Update/PublicKey"));
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+    void cleanupTestCase()
+    {
+        Updater::setInstallerLauncher({});
+        Updater::setEndProgramAction({});
+    }
+
+    void noticeOnlyForANewerVersion()
+    {
+        TestDb db(false);
+        {
+            auto login = showLogin(db);
+            QCOMPARE(pages(*login)->currentIndex(), 0); // nothing published
+        }
+        data::Connection conn;
+        conn.setSettings(db.settings());
+        conn.setMode(data::Connection::Mode::Disconnected);
+        Updater::PublishUpdate(conn, kVersion, installerScript(),
+                               Updater::SignInstaller(installerScript(), kVersion, m_key.secretKey));
+        auto login = showLogin(db);
+        QCOMPARE(pages(*login)->currentIndex(), 1); // a program file without version: any version is newer
+        QVERIFY(login->findChild<QLabel *>(QStringLiteral("lblUpdateMessage"))
+                    ->text()
+                    .contains(QStringLiteral("업데이트 버전이 있습니다.")));
+    }
+
+    void signedInstallerIsSavedStartedAndEndsTheProgram()
+    {
+        TestDb db(false);
+        data::Connection conn;
+        conn.setSettings(db.settings());
+        conn.setMode(data::Connection::Mode::Disconnected);
+        Updater::PublishUpdate(conn, kVersion, installerScript(),
+                               Updater::SignInstaller(installerScript(), kVersion, m_key.secretKey));
+        // An installer from an earlier update is replaced.
+        QFile old(installerPath());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(
+            "old installer, longer than the new one ......................................................");
+        old.close();
+
+        MessageService::Recorder rec;
+        auto login = showLogin(db);
+        QCOMPARE(pages(*login)->currentIndex(), 1);
+        clickDownload(*login);
+
+        QCOMPARE(pages(*login)->currentIndex(), 2);
+        QCOMPARE(readAll(installerPath()), installerScript());
+        QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files), QStringList{Updater::kInstallerFileName});
+        QCOMPARE(rec.texts(),
+                 QStringList{QStringLiteral("온라인등록 파일 다운로드가 완료되었습니다.\n"
+                                            "업데이트 프로그램을 자동으로 설치합니다.\n"
+                                            "설치가 완료되면 새버전의 프로그램을 다시 실행합니다.")});
+        QCOMPARE(m_started, QStringList{installerPath()});
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(marker()), QByteArray("installed\n"), 10000);
+        QCOMPARE(m_ended, 1); // the walk found this program and ended it
+        QCOMPARE(QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape()
+                                                   : Qt::ArrowCursor,
+                 Qt::WaitCursor);
+    }
+
+    void unverifiedUpdateIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        const QString bad = QStringLiteral("업데이트 파일의 서명을 확인할 수 없어 설치하지 않았습니다.");
+        const QString none = QStringLiteral("서버에 업데이트 파일이 없어 업데이트를 확인할 수 없습니다.");
+        QTest::newRow("tampered installer") << "tampered" << bad;
+        QTest::newRow("signed with another key") << "wrong key" << bad;
+        QTest::newRow("signed for another version") << "other version" << bad;
+        QTest::newRow("no signature") << "no signature" << bad;
+        QTest::newRow("empty installer") << "empty" << none;
+        QTest::newRow("no installer row") << "no row" << none;
+    }
+
+    void unverifiedUpdateIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        TestDb db(false);
+        data::Connection conn;
+        conn.setSettings(db.settings());
+        conn.setMode(data::Connection::Mode::Disconnected);
+        const QByteArray script = installerScript();
+        const QByteArray good = Updater::SignInstaller(script, kVersion, m_key.secretKey);
+        if (kind == QLatin1String("tampered"))
+            Updater::PublishUpdate(conn, kVersion, script + "rm -rf \"$HOME\"\n", good);
+        else if (kind == QLatin1String("wrong key"))
+            Updater::PublishUpdate(
+                conn, kVersion, script,
+                Updater::SignInstaller(script, kVersion, Updater::GenerateKeyPair().secretKey));
+        else if (kind == QLatin1String("other version"))
+            Updater::PublishUpdate(
+                conn, kVersion, script,
+                Updater::SignInstaller(script, QStringLiteral("1.0.0.9"), m_key.secretKey));
+        else if (kind == QLatin1String("no signature"))
+            Updater::PublishUpdate(conn, kVersion, script, QByteArray());
+        else if (kind == QLatin1String("empty"))
+            Updater::PublishUpdate(conn, kVersion, QByteArray(),
+                                   Updater::SignInstaller(QByteArray(), kVersion, m_key.secretKey));
+        else
+            publishUnderOtherFileId(conn, kVersion);
+
+        MessageService::Recorder rec;
+        auto login = showLogin(db);
+        QCOMPARE(pages(*login)->currentIndex(), 1);
+        clickDownload(*login);
+
+        QCOMPARE(rec.shown.size(), 1);
+        QVERIFY2(rec.lastText().startsWith(reason), qPrintable(rec.lastText()));
+        QVERIFY(rec.lastText().contains(QStringLiteral("협회 사무국에 문의하세요")));
+        QVERIFY(QDir(m_folder.path()).entryList(QDir::Files).isEmpty()); // nothing saved, no leftovers
+        QVERIFY(m_started.isEmpty());
+        QCOMPARE(m_ended, 1); // the program ends normally
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void unwritableFolderIsNamedAndNothingStarts()
+    {
+        TestDb db(false);
+        data::Connection conn;
+        conn.setSettings(db.settings());
+        conn.setMode(data::Connection::Mode::Disconnected);
+        Updater::PublishUpdate(conn, kVersion, installerScript(),
+                               Updater::SignInstaller(installerScript(), kVersion, m_key.secretKey));
+
+        // A "folder" that is a file cannot be written, whoever runs the test.
+        const QString notAFolder = m_folder.filePath(QStringLiteral("program"));
+        QFile f(notAFolder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+
+        MessageService::Recorder rec;
+        auto login = showLogin(db);
+        AppFolder = notAFolder + QLatin1Char('/');
+        clickDownload(*login);
+
+        QCOMPARE(rec.shown.size(), 1);
+        QVERIFY2(rec.lastText().contains(notAFolder), qPrintable(rec.lastText()));
+        QVERIFY(
+            rec.lastText().startsWith(QStringLiteral("업데이트 파일을 프로그램 폴더에 저장할 수 없습니다.")));
+        QVERIFY(m_started.isEmpty());
+        QCOMPARE(m_ended, 0); // stays on the download page; closing the window ends the program
+        QCOMPARE(pages(*login)->currentIndex(), 2);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+};
+
+VORN_TEST_MAIN(TestUpdateDownload)
+#include "tst_update_download.moc"

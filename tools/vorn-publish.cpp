@@ -1,0 +1,203 @@
+// vorn-publish: the association's staff publish a new version of the entry program.
+//   keygen KEYFILE                  new update key: KEYFILE (secret) and KEYFILE.pub
+//   sign --key KEYFILE --version V INSTALLER
+//   publish --key KEYFILE --version V --db DATABASE [--message TEXT] [--user NAME] INSTALLER
+// DATABASE is a file path (embedded) or host[/port]:path; the password comes from the
+// environment variable VORN_DB_PASSWORD (the program's default when unset).
+
+#include "app/Updater.h"
+#include "data/Connection.h"
+#include "data/ConnectionSettings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+class ToolError : public std::runtime_error
+{
+public:
+    explicit ToolError(const QString &m) : std::runtime_error(m.toStdString()), text(m) {}
+    QString text;
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ToolError(QStringLiteral("파일을 읽을 수 없습니다: %1").arg(path));
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, bool secret)
+{
+    if (QFileInfo::exists(path))
+        throw ToolError(QStringLiteral("파일이 이미 있습니다 (덮어쓰지 않습니다): %1").arg(path));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw ToolError(QStringLiteral("파일을 쓸 수 없습니다: %1").arg(path));
+    if (secret)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(bytes);
+    if (!f.commit())
+        throw ToolError(QStringLiteral("파일을 쓸 수 없습니다: %1").arg(path));
+}
+
+QByteArray readSecretKey(const QString &path)
+{
+    const QByteArray key = Updater::FromText(QString::fromLatin1(readFile(path)), Updater::kSecretKeyBytes);
+    if (key.isEmpty())
+        throw ToolError(QStringLiteral("서명 키 파일이 아닙니다: %1").arg(path));
+    return key;
+}
+
+// libsodium keeps the public half in the last 32 bytes of the secret key.
+QByteArray publicHalf(const QByteArray &secretKey)
+{
+    return secretKey.right(Updater::kPublicKeyBytes);
+}
+
+QString checkedVersion(const QString &text)
+{
+    const QString v = text.trimmed();
+    static const QRegularExpression dotted(QStringLiteral("^\\d+(\\.\\d+)*$"));
+    if (v.isEmpty() || v.size() > 20)
+        throw ToolError(QStringLiteral("버전은 1자 이상 20자 이하로 입력하세요."));
+    if (!dotted.match(v).hasMatch())
+        err() << QStringLiteral("주의: '%1'은(는) 점으로 구분된 숫자가 아니어서 글자 순서로 비교됩니다.\n")
+                     .arg(v);
+    return v;
+}
+
+data::ConnectionSettings settingsFor(const QString &database, const QString &user)
+{
+    data::ConnectionSettings s;
+    if (!user.isEmpty())
+        s.user = user;
+    const QString pw = qEnvironmentVariable("VORN_DB_PASSWORD");
+    s.password = pw.isEmpty() ? data::ConnectionSettings::defaultPassword() : pw;
+    // host:path or host/port:path; a one-letter prefix is a drive letter, not a host.
+    static const QRegularExpression remote(QStringLiteral("^([^/\\\\:]{2,})(?:/(\\d+))?:(.+)$"));
+    const auto m = remote.match(database);
+    if (m.hasMatch()) {
+        s.server = m.captured(1);
+        if (!m.captured(2).isEmpty())
+            s.port = m.captured(2).toInt();
+        s.database = m.captured(3);
+    } else {
+        s.server.clear();
+        s.database = QFileInfo(database).absoluteFilePath();
+        if (!QFileInfo::exists(s.database))
+            throw ToolError(QStringLiteral("데이터베이스 파일이 없습니다: %1").arg(s.database));
+    }
+    return s;
+}
+
+void warnIfForeignKey(const QByteArray &publicKey)
+{
+    if (publicKey != Updater::BuiltInPublicKey())
+        err() << QStringLiteral("주의: 이 키는 프로그램에 내장된 업데이트 키가 아닙니다. 사용자 PC의 설정 "
+                                "Update/PublicKey에 다음 공개키가 있어야 설치됩니다: %1\n")
+                     .arg(Updater::ToText(publicKey));
+}
+
+int keygen(const QStringList &args)
+{
+    if (args.size() != 1)
+        throw ToolError(QStringLiteral("사용법: vorn-publish keygen KEYFILE"));
+    const Updater::KeyPair k = Updater::GenerateKeyPair();
+    writeFile(args[0], Updater::ToText(k.secretKey).toLatin1() + '\n', true);
+    writeFile(args[0] + QStringLiteral(".pub"), Updater::ToText(k.publicKey).toLatin1() + '\n', false);
+    out() << QStringLiteral("비밀키: %1 (외부에 보관하고 공유하지 마세요)\n공개키: %2\n")
+                 .arg(args[0], Updater::ToText(k.publicKey));
+    return 0;
+}
+
+int signOrPublish(bool publish, const QCommandLineParser &p)
+{
+    const QStringList args = p.positionalArguments().mid(1);
+    if (args.size() != 1 || !p.isSet(QStringLiteral("key")) || !p.isSet(QStringLiteral("version")) ||
+        (publish && !p.isSet(QStringLiteral("db"))))
+        throw ToolError(
+            publish ? QStringLiteral("사용법: vorn-publish publish --key KEYFILE --version V --db "
+                                     "DATABASE [--message TEXT] [--user NAME] INSTALLER")
+                    : QStringLiteral("사용법: vorn-publish sign --key KEYFILE --version V INSTALLER"));
+    const QByteArray secret = readSecretKey(p.value(QStringLiteral("key")));
+    const QString version = checkedVersion(p.value(QStringLiteral("version")));
+    const QByteArray installer = readFile(args[0]);
+    if (installer.isEmpty())
+        throw ToolError(QStringLiteral("설치 파일이 비어 있습니다: %1").arg(args[0]));
+    const QByteArray signature = Updater::SignInstaller(installer, version, secret);
+    if (!Updater::VerifyInstaller(installer, version, signature, publicHalf(secret)))
+        throw ToolError(QStringLiteral("서명을 검증할 수 없습니다. 키 파일을 확인하세요."));
+    warnIfForeignKey(publicHalf(secret));
+    if (!publish) {
+        out() << Updater::ToText(signature) << '\n';
+        return 0;
+    }
+    data::Connection conn;
+    const data::ConnectionSettings s =
+        settingsFor(p.value(QStringLiteral("db")), p.value(QStringLiteral("user")));
+    conn.setSettings(s);
+    Updater::PublishUpdate(conn, version, installer, signature, p.value(QStringLiteral("message")));
+    out() << QStringLiteral("버전 %1 배포 완료: %2 (%3 바이트)\n")
+                 .arg(version, s.displayAddress())
+                 .arg(installer.size());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vorn-publish"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("업데이트 키 생성, 설치 파일 서명과 배포"));
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("keygen | sign | publish"));
+    p.addOption({QStringLiteral("key"), QStringLiteral("서명 키 파일 (비밀키)"), QStringLiteral("KEYFILE")});
+    p.addOption(
+        {QStringLiteral("version"), QStringLiteral("배포할 버전 (예: 1.0.0.10)"), QStringLiteral("V")});
+    p.addOption({QStringLiteral("db"), QStringLiteral("데이터베이스: 파일 경로 또는 host[/port]:path"),
+                 QStringLiteral("DATABASE")});
+    p.addOption({QStringLiteral("message"), QStringLiteral("버전 설명 (선택)"), QStringLiteral("TEXT")});
+    p.addOption({QStringLiteral("user"), QStringLiteral("데이터베이스 사용자 (기본 sysdba)"),
+                 QStringLiteral("NAME")});
+    p.process(app);
+
+    const QStringList pos = p.positionalArguments();
+    const QString command = pos.value(0);
+    try {
+        if (command == QLatin1String("keygen"))
+            return keygen(pos.mid(1));
+        if (command == QLatin1String("sign"))
+            return signOrPublish(false, p);
+        if (command == QLatin1String("publish"))
+            return signOrPublish(true, p);
+        err() << p.helpText();
+        return 2;
+    } catch (const ToolError &e) {
+        err() << e.text << '\n';
+    } catch (const AppError &e) {
+        err() << e.message() << '\n';
+    }
+    return 1;
+}
