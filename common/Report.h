@@ -10,6 +10,12 @@
 #include <QVariant>
 #include <QVector>
 
+// Column tables and report templates are written with designated initializers that leave the
+// other members at their defaults; that is intended, not a missed field.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+
 class QPainter;
 class QPagedPaintDevice;
 

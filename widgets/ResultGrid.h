@@ -8,6 +8,12 @@
 #include <QVector>
 #include <functional>
 
+// Column tables and report templates are written with designated initializers that leave the
+// other members at their defaults; that is intended, not a missed field.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+
 #include "data/ResultSetModel.h"
 #include "data/StoredProc.h"
 

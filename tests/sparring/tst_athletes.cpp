@@ -1,0 +1,441 @@
+#include "app/GlobalVars.h"
+#include "data/UDataModule1.h"
+#include "sparring/UEntryConfirm.h"
+#include "sparring/UfmAthleteEdit.h"
+#include "sparring/UfmAthletes.h"
+#include "sparring/UfmAthletesCenter.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+#include "widgets/MessageService.h"
+#include "widgets/ReportPreview.h"
+#include "widgets/ResultGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+// The sparring entry windows driven by their controls against a fresh demo database:
+// official 김민준 (id 1, schools 한강중학교 and 서울체육고등학교) and the two demo dojangs.
+class TestAthletes : public QObject
+{
+    Q_OBJECT
+
+    TestDb *m_db = nullptr;
+    TDataModule1 *m_dm = nullptr;
+
+    struct Entry
+    {
+        int category = 0;
+        int weight = 0;
+        QString name;
+        QString jumin;
+        bool foreign = false;
+    };
+
+    // Fills the editor once the window opens it (modal) and presses "저장", or cancels.
+    void whenEditorOpens(QWidget *window, const Entry &e, bool cancel = false)
+    {
+        QTimer::singleShot(0, window, [window, e, cancel] {
+            auto *dlg = window->findChild<TfmAthleteEdit *>();
+            QVERIFY(dlg);
+            if (cancel) {
+                dlg->btnCancel->click();
+                return;
+            }
+            if (e.category)
+                dlg->setCategoryKey(e.category);
+            if (e.weight)
+                dlg->setWeightKey(e.weight);
+            if (!e.name.isEmpty())
+                dlg->EditName->setText(e.name);
+            if (!e.jumin.isEmpty())
+                dlg->EditJumin->setText(e.jumin);
+            dlg->chkForien->setChecked(e.foreign);
+            dlg->btnSave->click();
+        });
+    }
+
+    void loginOfficial(int directorId = 1)
+    {
+        GlobalVars::resetForTests();
+        LoginMode = 0;
+        RegYear = 2026;
+        DirectorId = directorId;
+        DirectorApproved = 1;
+    }
+
+    data::StoredProc &list() { return m_dm->proc(QStringLiteral("APPLIED_ATHLETE_SEL")); }
+
+    QStringList names(const ResultGrid *g)
+    {
+        QStringList out;
+        for (int r = 0; r < g->rowCount(); ++r)
+            out << g->displayText(r, QStringLiteral("gridAthleteA_NAME"));
+        return out;
+    }
+
+    QString total(const TfmAthletes &w) { return w.feeBox->pnlTotal->text(); }
+
+    static QString pdfText(const QString &path)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+private slots:
+    void init()
+    {
+        m_db = new TestDb;
+        m_dm = new TDataModule1(m_db->settings());
+    }
+    void cleanup()
+    {
+        delete m_dm;
+        delete m_db;
+    }
+
+    void opening()
+    {
+        loginOfficial();
+        TfmAthletes w;
+        QVERIFY(!w.isOpened());
+        w.show();
+        QVERIFY(w.isOpened());
+        QCOMPARE(w.windowTitle(), QStringLiteral("대회접수(겨루기)"));
+        QCOMPARE(w.lblCompetName->text(),
+                 QStringLiteral("온라인 대회접수(겨루기) - 제20회 협회장기 태권도대회"));
+        QCOMPARE(CurCompetId, 1);
+        QCOMPARE(CurCompetStatus, 1);
+        QCOMPARE(CurSchoolId, 3);
+        QCOMPARE(CurAssignDirectorId, 1);
+        QCOMPARE(w.gridSchool->displayText(0, QStringLiteral("gridSchoolDIRECTOR_ID")),
+                 QStringLiteral("김민준"));
+        QCOMPARE(w.gridSchool->displayText(1, QStringLiteral("gridSchoolD_JIGWI")), QStringLiteral("코치"));
+        // Category, weight, grade order; the two 중등부 남자 rows share one category cell.
+        QCOMPARE(names(w.gridAthlete), QStringList({"정우진", "한도윤", "윤서아"}));
+        ResultGridModel *m = w.gridAthlete->gridModel();
+        const int cat = m->columnIndex(QStringLiteral("gridAthleteCATEGORY_ID"));
+        QVERIFY(m->mergedWithPrevious(1, cat));
+        QVERIFY(!m->mergedWithPrevious(2, cat));
+        QVERIFY(!m->mergedWithPrevious(1, m->columnIndex(QStringLiteral("gridAthleteA_WEIGHT"))));
+        QCOMPARE(w.gridAthlete->displayText(2, QStringLiteral("gridAthleteColumn1")), QStringLiteral("3"));
+        QCOMPARE(total(w), QStringLiteral("150,000원"));
+        QCOMPARE(w.btnAthleteAdd->statusTip(), QStringLiteral("신규 선수를 추가합니다."));
+
+        // Another school reloads the list; the old total stays when a list is empty.
+        QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5));
+        QCOMPARE(CurSchoolId, 5);
+        QCOMPARE(names(w.gridAthlete), QStringList({"강하준"}));
+        QCOMPARE(total(w), QStringLiteral("70,000원"));
+        QVERIFY(w.gridCompet->locate(QStringLiteral("ID"), 3)); // no entries there
+        QCOMPARE(w.gridAthlete->rowCount(), 0);
+        QCOMPARE(total(w), QStringLiteral("70,000원"));
+        QCOMPARE(w.lblCompetName->text(),
+                 QStringLiteral("온라인 대회접수(겨루기) - 2026 교육감기 태권도대회"));
+    }
+
+    void statusRule_data()
+    {
+        QTest::addColumn<QList<int>>("competitions"); // focused in this order
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("1 접수") << QList<int>{1} << true << false;
+        QTest::newRow("3 정정") << QList<int>{4} << true << false;
+        QTest::newRow("2 마감") << QList<int>{5} << false << true;
+        QTest::newRow("0 준비 keeps the buttons") << QList<int>{2} << true << true;
+        QTest::newRow("0 after 2 stays disabled") << QList<int>{5, 2} << false << true;
+    }
+    void statusRule()
+    {
+        QFETCH(QList<int>, competitions);
+        QFETCH(bool, enabled);
+        QFETCH(bool, refused);
+        loginOfficial();
+        TfmAthletes w;
+        w.show();
+        for (int id : competitions)
+            QVERIFY(w.gridCompet->locate(QStringLiteral("ID"), id));
+        QCOMPARE(w.btnAthleteAdd->isEnabled(), enabled);
+        QCOMPARE(w.btnAthleteEdit->isEnabled(), enabled);
+        QCOMPARE(w.btnAthleteDel->isEnabled(), enabled);
+
+        MessageService::Recorder rec;
+        const QString closed = QStringLiteral("접수마감된 대회자료는 추가/수정 작업을 할 수 없습니다.");
+        if (!refused)
+            whenEditorOpens(&w, {}, true);
+        w.btnAthleteAddClick();
+        QCOMPARE(rec.texts().contains(closed), refused);
+        if (w.gridAthlete->rowCount() > 0) {
+            rec.clear();
+            if (!refused)
+                whenEditorOpens(&w, {}, true);
+            w.btnAthleteEditClick();
+            QCOMPARE(rec.texts().contains(closed), refused);
+            rec.clear();
+            rec.answers << QMessageBox::No;
+            w.btnAthleteDelClick();
+            QCOMPARE(rec.texts().contains(closed), refused);
+        }
+    }
+
+    void addEditDeleteAndFee()
+    {
+        loginOfficial();
+        TfmAthletes w;
+        w.show();
+        QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5)); // 강하준 70000
+        MessageService::Recorder rec;
+
+        whenEditorOpens(&w, {1, 1, QStringLiteral("김하나"), QStringLiteral("1402013123456"), true});
+        w.btnAthleteAddClick();
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_NAME")).toString(), QStringLiteral("김하나"));
+        QCOMPARE(total(w), QStringLiteral("120,000원"));
+        whenEditorOpens(&w, {2, 6, QStringLiteral("이둘"), QStringLiteral("8001011234560")});
+        w.btnAthleteAddClick();
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_NAME")).toString(), QStringLiteral("이둘"));
+        QCOMPARE(total(w), QStringLiteral("170,000원"));
+        QCOMPARE(names(w.gridAthlete), QStringList({"김하나", "이둘", "강하준"}));
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_IDX")).toInt(), 0);
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("DIRECTOR_ID")).toInt(), 1);
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_PRICE")).toDouble(), 50000.0);
+        QVERIFY(rec.shown.isEmpty());
+
+        // Edit keeping the resident number: the entry itself does not count as a duplicate.
+        QVERIFY(w.gridAthlete->locate(QStringLiteral("A_NAME"), QStringLiteral("이둘")));
+        whenEditorOpens(&w, {0, 7, QStringLiteral("이두리"), {}});
+        w.btnAthleteEditClick();
+        QVERIFY(rec.shown.isEmpty());
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_NAME")).toString(), QStringLiteral("이두리"));
+        QCOMPARE(
+            w.gridAthlete->displayText(w.gridAthlete->focusedRow(), QStringLiteral("gridAthleteA_WEIGHT")),
+            QStringLiteral("플라이급"));
+        QCOMPARE(total(w), QStringLiteral("170,000원"));
+
+        // Edit to a number entered elsewhere in the competition: refused, nothing changes.
+        whenEditorOpens(&w, {0, 0, {}, QStringLiteral("1203183417076")});
+        w.btnAthleteEditClick();
+        QCOMPARE(rec.lastText(),
+                 QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요."));
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_JUMIN")).toString(),
+                 QStringLiteral("8001011234560"));
+
+        // Delete: asked first; then every remaining entry is numbered 1..n in the server's order.
+        rec.clear();
+        QVERIFY(w.gridAthlete->locate(QStringLiteral("A_NAME"), QStringLiteral("김하나")));
+        rec.answers << QMessageBox::No;
+        w.btnAthleteDelClick();
+        QCOMPARE(w.gridAthlete->rowCount(), 3);
+        QCOMPARE(rec.shown.last().caption, QStringLiteral("자료삭제"));
+        rec.answers << QMessageBox::Yes;
+        w.btnAthleteDelClick();
+        QCOMPARE(names(w.gridAthlete), QStringList({"이두리", "강하준"}));
+        QCOMPARE(total(w), QStringLiteral("120,000원"));
+        QList<int> idx;
+        for (int r = 0; r < list().recordCount(); ++r)
+            idx << list().value(r, QStringLiteral("A_IDX")).toInt();
+        QCOMPARE(idx, QList<int>({1, 2}));
+        QCOMPARE(list().value(0, QStringLiteral("A_NAME")).toString(), QStringLiteral("강하준"));
+    }
+
+    void duplicateOnAdd()
+    {
+        loginOfficial();
+        TfmAthletes w;
+        w.show();
+        MessageService::Recorder rec;
+        // 정우진's number, entered by the same team already.
+        whenEditorOpens(&w, {3, 12, QStringLiteral("복제"), QStringLiteral("1203183417076")});
+        w.btnAthleteAddClick();
+        QCOMPARE(rec.texts(),
+                 QStringList{QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요.")});
+        QCOMPARE(w.gridAthlete->rowCount(), 3);
+    }
+
+    void sameAthleteFromTwoClientsAtOnce()
+    {
+        loginOfficial();
+        TfmAthletes w;
+        w.show();
+        MessageService::Recorder rec;
+        // Right after this window's check, another client stores the same athlete.
+        auto *check = w.findChild<data::StoredProc *>(QStringLiteral("SP_GET_ATHLETE_EXIST"));
+        QVERIFY(check);
+        connect(
+            check, &data::StoredProc::refreshed, this,
+            [this] {
+                data::StoredProc other(m_dm->UniConnection1, QStringLiteral("APPLIED_ATHLETE_INS"));
+                other.setParam(QStringLiteral("A_NAME"), QStringLiteral("다른PC"));
+                other.setParam(QStringLiteral("A_JUMIN"), QStringLiteral("8001011234560"));
+                other.setParam(QStringLiteral("A_GUID"), QStringLiteral("20260101000000000"));
+                other.setParam(QStringLiteral("COMPET_ID"), 1);
+                other.setParam(QStringLiteral("SCHOOL_ID"), 4);
+                other.setParam(QStringLiteral("DIRECTOR_ID"), 2);
+                other.execute();
+            },
+            Qt::SingleShotConnection);
+        whenEditorOpens(&w, {3, 12, QStringLiteral("동시"), QStringLiteral("8001011234560")});
+        w.btnAthleteAddClick();
+        QCOMPARE(rec.texts(),
+                 QStringList{QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요.")});
+        QCOMPARE(names(w.gridAthlete), QStringList({"정우진", "한도윤", "윤서아"}));
+    }
+
+    void officialWithoutSchools()
+    {
+        loginOfficial(2); // 이서연 has no school assignment
+        TfmAthletes w;
+        w.show();
+        QCOMPARE(w.gridSchool->rowCount(), 0);
+        QCOMPARE(CurSchoolId, 0);
+        QCOMPARE(CurAssignDirectorId, 0);
+        QCOMPARE(list().param(QStringLiteral("SCHOOL")).toInt(), 0);
+        QCOMPARE(w.gridAthlete->rowCount(), 0);
+        MessageService::Recorder rec;
+        w.btnAthleteAddClick();
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("출전선수구분 항목을 먼저 등록하세요.")});
+        w.btnAthleteEditClick(); // empty list: nothing at all
+        w.btnAthleteDelClick();
+        QCOMPARE(rec.shown.size(), 1);
+    }
+
+    void confirmationPdf()
+    {
+        loginOfficial();
+        TfmAthletes w;
+        w.show();
+        // An approved entry among the others.
+        data::StoredProc &ins = m_dm->proc(QStringLiteral("APPLIED_ATHLETE_INS"));
+        ins.setParam(QStringLiteral("A_NAME"), QStringLiteral("승인선수"));
+        ins.setParam(QStringLiteral("A_JUMIN"), QStringLiteral("1001013000005"));
+        ins.setParam(QStringLiteral("A_WEIGHT"), 1);
+        ins.setParam(QStringLiteral("A_PAYED"), 1);
+        ins.setParam(QStringLiteral("A_GUID"), QStringLiteral("20260101000000001"));
+        ins.setParam(QStringLiteral("SCHOOL_ID"), 3);
+        ins.setParam(QStringLiteral("COMPET_ID"), 1);
+        ins.setParam(QStringLiteral("PLAYER_GROUP"), 1);
+        ins.setParam(QStringLiteral("DIRECTOR_ID"), 1);
+        ins.setParam(QStringLiteral("A_PRICE"), 50000);
+        ins.execute();
+        w.LoadAthleteList(CurCompetId, CurAssignDirectorId, CurSchoolId);
+        QCOMPARE(names(w.gridAthlete), QStringList({"승인선수", "정우진", "한도윤", "윤서아"}));
+
+        report::Document doc = SparringConfirmation::build(
+            *w.gridAthlete, w.gridSchool->focusedValue(QStringLiteral("SCHOOL_NAME")).toString(),
+            CurCompetName);
+        QCOMPARE(w.gridAthlete->focusedRow(), 3); // the walk ends on the last row
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("confirm.pdf"));
+        QVERIFY(doc.writePdf(path));
+        const QString text = pdfText(path);
+        const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(text.contains(QStringLiteral("대회접수 확인서")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("대회명: 제20회 협회장기 태권도대회")) ||
+                text.contains(QStringLiteral("제20회 협회장기 태권도대회")));
+        QVERIFY(text.contains(QStringLiteral("한강중학교")));
+        QVERIFY(text.contains(QStringLiteral("누   리   태   권   도   협   회   장")) ||
+                text.contains(QStringLiteral("누 리 태 권 도 협 회 장")));
+        auto lineOf = [&](const QString &needle) {
+            for (int i = 0; i < lines.size(); ++i) {
+                if (lines.at(i).contains(needle))
+                    return i;
+            }
+            return -1;
+        };
+        const int first = lineOf(QStringLiteral("승인선수"));
+        QVERIFY(first >= 0);
+        QVERIFY(lines.at(first).contains(QStringLiteral("초등부 남자")));
+        QVERIFY(lines.at(first).contains(QStringLiteral("핀급")));
+        QVERIFY(lines.at(first).trimmed().startsWith(QLatin1Char('1')));
+        QVERIFY(lines.at(first).trimmed().endsWith(QStringLiteral("승인")));
+        QVERIFY(!lines.at(first).contains(QStringLiteral("비승인")));
+        QVERIFY(first < lineOf(QStringLiteral("정우진")));
+        QVERIFY(lineOf(QStringLiteral("정우진")) < lineOf(QStringLiteral("한도윤")));
+        QVERIFY(lineOf(QStringLiteral("한도윤")) < lineOf(QStringLiteral("윤서아")));
+        const QString last = lines.at(lineOf(QStringLiteral("윤서아")));
+        QVERIFY(last.trimmed().startsWith(QLatin1Char('4')));
+        QVERIFY(last.contains(QStringLiteral("1305054568157")));
+        QVERIFY(last.trimmed().endsWith(QStringLiteral("비승인")));
+        QStringList filled = lines;
+        filled.removeIf([](const QString &l) { return l.trimmed().isEmpty(); });
+        QCOMPARE(filled.last().trimmed(), QStringLiteral("1")); // page number
+
+        // The print button opens the preview for the window's main window.
+        w.btnPrintClick();
+        auto *preview = w.findChild<ReportPreview *>();
+        QVERIFY(preview);
+        QVERIFY(preview->isVisible());
+        QCOMPARE(preview->document().pageCount(), 1);
+        QVERIFY(preview->document().pageTexts(0).contains(QStringLiteral("한강중학교")));
+        preview->close();
+    }
+
+    void dojangRegistration()
+    {
+        GlobalVars::resetForTests();
+        LoginMode = 2;
+        CenterId = 2; // 청솔태권도장 has no sparring team yet
+        CenterName = QStringLiteral("청솔태권도장");
+        CenterOwner = QStringLiteral("최유진");
+        TfmAthletesCenter w;
+        w.resize(1161, 676);
+        w.show();
+        QCOMPARE(w.objectName(), QStringLiteral("fmAthletesCenter"));
+        QVERIFY(w.PanelMSG->isVisible());
+        QCOMPARE(w.gridSchool->rowCount(), 0);
+        MessageService::Recorder rec;
+        w.btnAthleteAddClick();
+        QCOMPARE(rec.lastText(), QStringLiteral("출전선수구분 항목을 먼저 등록하세요."));
+
+        QTest::mouseClick(w.btnRegistCenter, Qt::LeftButton);
+        QCOMPARE(rec.lastText(), QStringLiteral("겨루기참가도장 등록완료."));
+        QVERIFY(!w.PanelMSG->isVisible());
+        QCOMPARE(w.gridSchool->rowCount(), 1);
+        QCOMPARE(w.gridSchool->displayText(0, QStringLiteral("gridSchoolS_NAME")),
+                 QStringLiteral("청솔태권도장"));
+        QCOMPARE(w.gridSchool->displayText(0, QStringLiteral("gridSchoolC_NAME")), QStringLiteral("최유진"));
+        QVERIFY(CurSchoolId > 0);
+        QVERIFY(CurAssignDirectorId > 0);
+
+        rec.clear();
+        whenEditorOpens(&w, {1, 1, QStringLiteral("도장선수"), QStringLiteral("8001011234560")});
+        w.btnAthleteAddClick();
+        QVERIFY(rec.shown.isEmpty());
+        QCOMPARE(names(w.gridAthlete), QStringList({"도장선수"}));
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("DIRECTOR_ID")).toInt(), CurAssignDirectorId);
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("SCHOOL_ID")).toInt(), CurSchoolId);
+        QCOMPARE(w.feeBox->pnlTotal->text(), QStringLiteral("50,000원"));
+        QCOMPARE(w.feeBox->lbl3->text().count(QLatin1Char('\n')), 1); // account and holder
+    }
+
+    void registeredDojang()
+    {
+        GlobalVars::resetForTests();
+        LoginMode = 2;
+        CenterId = 1; // 한마음태권도장: team record 9, official 3
+        TfmAthletesCenter w;
+        w.show();
+        QVERIFY(!w.PanelMSG->isVisible());
+        QCOMPARE(CurSchoolId, 9);
+        QCOMPARE(CurAssignDirectorId, 3);
+        QCOMPARE(names(w.gridAthlete), QStringList({"오지호", "서하린"}));
+        QCOMPARE(w.feeBox->pnlTotal->text(), QStringLiteral("100,000원"));
+        report::Document doc =
+            SparringConfirmation::build(*w.gridAthlete, QStringLiteral("한마음태권도장"), CurCompetName);
+        QVERIFY(doc.pageTexts(0).contains(QStringLiteral("한마음태권도장")));
+        w.btnPrintClick();
+        auto *preview = w.findChild<ReportPreview *>();
+        QVERIFY(preview);
+        QVERIFY(preview->document().pageTexts(0).contains(QStringLiteral("한마음태권도장")));
+    }
+};
+
+VORN_TEST_MAIN(TestAthletes)
+#include "tst_athletes.moc"
