@@ -1,5 +1,8 @@
 #include "app/WorkWindows.h"
 
+#include "sparring/UfmAthletes.h"
+#include "sparring/UfmAthletesCenter.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHash>
@@ -76,8 +79,8 @@ void ClearWindowClassesForTests()
 void RegisterWorkWindows()
 {
     // clang-format off
-    RegisterWindowClass(QStringLiteral("TfmAthletes"), placeholder(QStringLiteral("TfmAthletes"), QStringLiteral("겨루기접수")));
-    RegisterWindowClass(QStringLiteral("TfmAthletesCenter"), placeholder(QStringLiteral("TfmAthletesCenter"), QStringLiteral("겨루기접수(도장)")));
+    RegisterWindowClass<TfmAthletes>(QStringLiteral("TfmAthletes"));
+    RegisterWindowClass<TfmAthletesCenter>(QStringLiteral("TfmAthletesCenter"));
     RegisterWindowClass(QStringLiteral("TfmAthletesPum"), placeholder(QStringLiteral("TfmAthletesPum"), QStringLiteral("품새접수")));
     RegisterWindowClass(QStringLiteral("TfmCenterRegist"), placeholder(QStringLiteral("TfmCenterRegist"), QStringLiteral("도장정보")));
     RegisterWindowClass(QStringLiteral("TfmCoachRegist"), placeholder(QStringLiteral("TfmCoachRegist"), QStringLiteral("임원정보")));
