@@ -22,9 +22,16 @@ int RunApplication(VornApplication &app, const QString &programFile)
         return 1;
     }
 
-    // The login window lives, hidden, until the program ends; the main window goes first.
-    const bool quitOnLastWindow = app.quitOnLastWindowClosed();
+    // Hiding the login window must not end the program; the main window's closing does.
+    struct QuitRule
+    {
+        VornApplication &app;
+        const bool quitOnLastWindow = app.quitOnLastWindowClosed();
+        ~QuitRule() { app.setQuitOnLastWindowClosed(quitOnLastWindow); }
+    } quitRule{app};
     app.setQuitOnLastWindowClosed(false);
+
+    // The login window lives, hidden, until the program ends; the main window goes first.
     auto login = std::make_unique<TfmLogin>(settings);
     if (!programFile.isEmpty())
         login->setProgramFile(programFile);
@@ -41,7 +48,7 @@ int RunApplication(VornApplication &app, const QString &programFile)
         return 1;
     }
     mainWindow->show();
-    app.setQuitOnLastWindowClosed(quitOnLastWindow);
+    app.setQuitOnLastWindowClosed(true);
     const int code = app.exec();
     mainWindow.reset();
     dataModule.reset();
