@@ -2,6 +2,7 @@
 
 #include "app/GlobalVars.h"
 #include "common/EntryKey.h"
+#include "common/Report.h"
 #include "data/DbError.h"
 #include "data/UDataModule1.h"
 #include "sparring/UEntryConfirm.h"
@@ -75,6 +76,7 @@ TfmAthletes::TfmAthletes(Variant variant, QWidget *parent) : QWidget(parent)
     APPLIED_KIND_SELPRICE =
         new data::StoredProc(DataModule1->UniConnection1, S("APPLIED_KIND_SELPRICE"), this);
 
+    report::installFontSubstitutions(); // "맑은 고딕", "굴림" on machines without them
     // Top bar.
     lblCompetName = new QLabel(S("온라인 대회접수(겨루기)"), this);
     lblCompetName->setObjectName(S("lblCompetName"));
