@@ -3,6 +3,10 @@
 #include "sparring/UfmAthletes.h"
 #include "sparring/UfmAthletesCenter.h"
 #include "pumsae/UfmAthletesPum.h"
+#include "app/uLogin.h"
+#include "officials/UfmCenterRegist.h"
+#include "officials/UfmCoachRegist.h"
+#include "officials/UfmLoginUserEdit.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -32,21 +36,6 @@ WindowFactory placeholder(const QString &className, const QString &caption)
         layout->addWidget(label);
         return w;
     };
-}
-
-// Stands in for the official sign-up dialog until its unit exists; closes with Cancel.
-QWidget *signUpPlaceholder(QWidget *parent)
-{
-    auto *d = new QDialog(parent);
-    d->setObjectName(QStringLiteral("fmLoginUserEdit"));
-    d->setWindowTitle(QStringLiteral("임원 등록/수정"));
-    auto *layout = new QVBoxLayout(d);
-    layout->addWidget(
-        new QLabel(QStringLiteral("이곳에 \"임원 등록/수정\" 창(TfmLoginUserEdit)이 열립니다."), d));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, d);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
-    layout->addWidget(buttons);
-    return d;
 }
 
 } // namespace
@@ -83,8 +72,12 @@ void RegisterWorkWindows()
     RegisterWindowClass<TfmAthletes>(QStringLiteral("TfmAthletes"));
     RegisterWindowClass<TfmAthletesCenter>(QStringLiteral("TfmAthletesCenter"));
     RegisterWindowClass<TfmAthletesPum>(QStringLiteral("TfmAthletesPum"));
-    RegisterWindowClass(QStringLiteral("TfmCenterRegist"), placeholder(QStringLiteral("TfmCenterRegist"), QStringLiteral("도장정보")));
-    RegisterWindowClass(QStringLiteral("TfmCoachRegist"), placeholder(QStringLiteral("TfmCoachRegist"), QStringLiteral("임원정보")));
-    RegisterWindowClass(QStringLiteral("TfmLoginUserEdit"), signUpPlaceholder);
+    RegisterWindowClass<TfmCenterRegist>(QStringLiteral("TfmCenterRegist"));
+    RegisterWindowClass<TfmCoachRegist>(QStringLiteral("TfmCoachRegist"));
+    // The sign-up runs on the connection of the login window that opens it.
+    RegisterWindowClass(QStringLiteral("TfmLoginUserEdit"), [](QWidget *parent) -> QWidget * {
+        auto *login = qobject_cast<TfmLogin *>(parent);
+        return new TfmLoginUserEdit(login ? login->connection() : nullptr, parent);
+    });
     // clang-format on
 }

@@ -3,6 +3,8 @@
 #include "app/UfmCompetMain.h"
 #include "app/WorkWindows.h"
 #include "common/AppError.h"
+#include "data/UDataModule1.h"
+#include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "widgets/MessageService.h"
 
@@ -44,6 +46,9 @@ class TestMainWindow : public QObject
 
     std::unique_ptr<TfmCompetMain> main;
     std::unique_ptr<MessageService::Recorder> rec;
+    // The real work windows read through the data module, as after a login.
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TDataModule1> dm;
 
     QPushButton *button(const char *name) const
     {
@@ -72,6 +77,16 @@ class TestMainWindow : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDb>();
+        dm = std::make_unique<TDataModule1>(db->settings());
+    }
+    void cleanupTestCase()
+    {
+        dm.reset();
+        db.reset();
+    }
     void init()
     {
         GlobalVars::resetForTests();

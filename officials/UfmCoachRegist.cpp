@@ -1,0 +1,525 @@
+#include "officials/UfmCoachRegist.h"
+
+#include "app/GlobalVars.h"
+#include "app/uLogin.h"
+#include "data/Connection.h"
+#include "data/StoredProc.h"
+#include "data/UDataModule1.h"
+#include "officials/OfficialForm.h"
+#include "officials/UfmRequestEdit2.h"
+#include "officials/UfmSchoolSelect.h"
+#include "widgets/MessageService.h"
+#include "widgets/PhotoFrame.h"
+#include "widgets/ResultGrid.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace OfficialForm;
+
+namespace {
+QLineEdit *lineEdit(const char *name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QPushButton *button(const char *name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+GridColumn column(const char *field, const QString &caption, bool visible, int width = 80)
+{
+    GridColumn c;
+    c.name = QStringLiteral("gridSchool") + QLatin1String(field);
+    c.field = QLatin1String(field);
+    c.caption = caption;
+    c.visible = visible;
+    c.width = width;
+    return c;
+}
+} // namespace
+
+TfmCoachRegist::TfmCoachRegist(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("fmCoachRegist"));
+    setWindowTitle(QStringLiteral("임원등록/수정"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1046, 675);
+    buildLayout();
+}
+
+data::StoredProc &TfmCoachRegist::proc(const char *name) const
+{
+    return DataModule1->proc(QLatin1String(name));
+}
+
+void TfmCoachRegist::buildLayout()
+{
+    // Title bar with the close button at the right.
+    auto *title = new QLabel(QStringLiteral("임원 등록 정보"), this);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color: blue; font-weight: bold; font-size: 14pt;"));
+    btnClose = button("btnClose", QStringLiteral("×"), this);
+    btnClose->setToolTip(QStringLiteral("닫기"));
+    btnClose->setAccessibleName(QStringLiteral("닫기"));
+    btnClose->setFixedSize(24, 24);
+    auto *titleBar = new QHBoxLayout;
+    titleBar->addSpacing(24);
+    titleBar->addWidget(title, 1);
+    titleBar->addWidget(btnClose);
+
+    // Left: the personal record.
+    auto *info = new QGroupBox(QStringLiteral("임원정보"), this);
+    auto *grid = new QGridLayout(info);
+    int row = 0;
+    edtRegYear = lineEdit("edtRegYear", info);
+    edtRegYear->setMaxLength(4);
+    edtRegYear->setFixedWidth(60);
+    grid->addWidget(captionFor(edtRegYear, QStringLiteral("등록년도"), info), row, 0);
+    {
+        auto *h = new QHBoxLayout;
+        h->addWidget(edtRegYear);
+        h->addWidget(new QLabel(QStringLiteral("년도"), info));
+        h->addStretch();
+        grid->addLayout(h, row++, 1, 1, 3);
+    }
+    edtName = lineEdit("edtName", info);
+    limitToCatalogue(edtName, "REGISTED_DIRECTOR_UPD", "M_NAME");
+    grid->addWidget(captionFor(edtName, QStringLiteral("성     명"), info), row, 0);
+    grid->addWidget(edtName, row++, 1, 1, 3);
+    edtJumin = lineEdit("edtJumin", info);
+    limitToCatalogue(edtJumin, "REGISTED_DIRECTOR_UPD", "M_JUMIN");
+    grid->addWidget(captionFor(edtJumin, QStringLiteral("주민번호"), info), row, 0);
+    grid->addWidget(edtJumin, row, 1, 1, 2);
+    grid->addWidget(note(QStringLiteral("(숫자만입력)"), "red", info), row++, 3);
+    edtPhone = lineEdit("edtPhone", info);
+    limitToCatalogue(edtPhone, "REGISTED_DIRECTOR_UPD", "M_TEL");
+    grid->addWidget(captionFor(edtPhone, QStringLiteral("연 락 처"), info), row, 0);
+    grid->addWidget(edtPhone, row++, 1, 1, 3);
+    edtEmail = lineEdit("edtEmail", info);
+    limitToCatalogue(edtEmail, "REGISTED_DIRECTOR_UPD", "M_EMAIL");
+    edtEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhPreferLatin);
+    grid->addWidget(captionFor(edtEmail, QStringLiteral("이 메 일"), info), row, 0);
+    grid->addWidget(edtEmail, row++, 1, 1, 3);
+    edtAddress = lineEdit("edtAddress", info);
+    limitToCatalogue(edtAddress, "REGISTED_DIRECTOR_UPD", "M_ADDR");
+    grid->addWidget(captionFor(edtAddress, QStringLiteral("주    소"), info), row, 0);
+    grid->addWidget(edtAddress, row++, 1, 1, 3);
+    edtDan = lineEdit("edtDan", info);
+    edtDan->setMaxLength(2);
+    edtDan->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtDan));
+    edtDanNo = lineEdit("edtDanNo", info);
+    limitToCatalogue(edtDanNo, "REGISTED_DIRECTOR_UPD", "M_DANNO");
+    grid->addWidget(captionFor(edtDan, QStringLiteral("현    단"), info), row, 0);
+    grid->addWidget(edtDan, row, 1);
+    grid->addWidget(captionFor(edtDanNo, QStringLiteral("단 No."), info), row, 2);
+    grid->addWidget(edtDanNo, row++, 3);
+    edtJudgeGub = lineEdit("edtJudgeGub", info);
+    edtJudgeGub->setMaxLength(2);
+    edtJudgeNo = lineEdit("edtJudgeNo", info);
+    limitToCatalogue(edtJudgeNo, "REGISTED_DIRECTOR_UPD", "M_JUDGENO");
+    grid->addWidget(captionFor(edtJudgeGub, QStringLiteral("심    판"), info), row, 0);
+    grid->addWidget(edtJudgeGub, row, 1);
+    grid->addWidget(captionFor(edtJudgeNo, QStringLiteral("급 No."), info), row, 2);
+    grid->addWidget(edtJudgeNo, row++, 3);
+
+    auto *photoGroup = new QGroupBox(QStringLiteral("사진"), info);
+    auto *photoLayout = new QVBoxLayout(photoGroup);
+    ImageEnVect1 = new PhotoFrame(photoGroup);
+    ImageEnVect1->setObjectName(QStringLiteral("ImageEnVect1"));
+    ImageEnVect1->setAccessibleName(QStringLiteral("사진"));
+    ImageEnVect1->setFixedSize(131, 151);
+    btnPicture = button("btnPicture", QStringLiteral("사진선택..."), photoGroup);
+    photoLayout->addWidget(ImageEnVect1, 0, Qt::AlignHCenter);
+    photoLayout->addWidget(btnPicture);
+    grid->addWidget(photoGroup, 0, 4, row, 1, Qt::AlignTop);
+
+    btnSave = button("btnSave", QStringLiteral("변경저장"), info);
+    btnReportNametag = button("btnReportNametag", QStringLiteral("임원증출력"), info);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnReportNametag);
+    buttons->addStretch();
+    grid->addLayout(buttons, row++, 0, 1, 5);
+    grid->addWidget(
+        note(QStringLiteral("- 임원증출력은 승인이 완료된 임원만 가능합니다.\n"
+                            "- 임원증출력은 컬러프린트를 이용하여 출력하세요.\n"
+                            "- 임원증 출력을 하려면 소속학교(단체)가 하나 이상 등록되어 있어야 합니다.\n"
+                            "- 소속학교(단체) 리스트에서 선택한 학교명과 직위로 출력됩니다."),
+             "red", info),
+        row++, 0, 1, 5);
+    grid->setRowStretch(row, 1);
+
+    // Hidden keys of the loaded record, sent back by the save.
+    edtID = lineEdit("edtID", this);
+    reg_date = lineEdit("reg_date", this);
+    edtGuid = lineEdit("edtGuid", this);
+    Approved = lineEdit("Approved", this);
+    for (QLineEdit *hidden : {edtID, reg_date, edtGuid, Approved})
+        hidden->hide();
+
+    // Right, upper: school assignments.
+    auto *schools = new QGroupBox(QStringLiteral("소속학교(단체)"), this);
+    GridColumn jigwi = column("D_JIGWI", QStringLiteral("직위"), true, 60);
+    jigwi.display = GridDisplay::ValueText;
+    jigwi.texts = {{1, QStringLiteral("감독")}, {2, QStringLiteral("코치")}};
+    gridSchool = new ResultGrid(schools);
+    gridSchool->setObjectName(QStringLiteral("gridSchool"));
+    gridSchool->setAccessibleName(QStringLiteral("소속학교(단체)"));
+    gridSchool->setup(DataModule1->source(QStringLiteral("DIRECTORS_ASSIGNSCHOOL_SEL")),
+                      {column("ID", QString(), false), column("DIRECTOR_ID", QString(), false),
+                       column("R_YEAR", QStringLiteral("등록년도"), true, 70),
+                       column("SCHOOL_ID", QStringLiteral("소속명"), false),
+                       column("SCHOOL_NAME", QStringLiteral("소속학교(단체)"), true, 200), jigwi});
+    btnSchool = button("btnSchool", QStringLiteral("추가등록"), schools);
+    cxButton1 = button("cxButton1", QStringLiteral("학교변경"), schools);
+    cxButton3 = button("cxButton3", QStringLiteral("직위변경"), schools);
+    cxButton2 = button("cxButton2", QStringLiteral("선택삭제"), schools);
+    auto *schoolButtons = new QVBoxLayout;
+    for (QPushButton *b : {btnSchool, cxButton1, cxButton3, cxButton2})
+        schoolButtons->addWidget(b);
+    schoolButtons->addStretch();
+    auto *schoolRow = new QHBoxLayout;
+    schoolRow->addWidget(gridSchool, 1);
+    schoolRow->addLayout(schoolButtons);
+    auto *schoolLayout = new QVBoxLayout(schools);
+    schoolLayout->addLayout(schoolRow, 1);
+    schoolLayout->addWidget(note(QStringLiteral("* 소속학교(단체)는 복수로 등록이 가능합니다.\n"
+                                                "* 추가등록 후 직위변경 버튼으로 감독/코치를 변경하세요."),
+                                 "blue", schools));
+
+    // Right, lower: the two required attachments.
+    auto *attachments = new QGroupBox(QStringLiteral("필수 첨부파일"), this);
+    auto makeAttachment = [attachments](const QString &caption, const char *frameName, const char *regName,
+                                        const char *viewName, PhotoFrame *&frame, QPushButton *&reg,
+                                        QPushButton *&view) {
+        auto *g = new QGroupBox(caption, attachments);
+        frame = new PhotoFrame(g);
+        frame->setObjectName(QLatin1String(frameName));
+        frame->setAccessibleName(caption);
+        frame->setMinimumSize(193, 232);
+        reg = button(regName, QStringLiteral("등록"), g);
+        reg->setAccessibleName(caption + QStringLiteral(" 등록"));
+        view = button(viewName, QStringLiteral("조회"), g);
+        view->setAccessibleName(caption + QStringLiteral(" 조회"));
+        auto *h = new QHBoxLayout;
+        h->addWidget(reg);
+        h->addWidget(view);
+        auto *v = new QVBoxLayout(g);
+        v->addWidget(frame, 1);
+        v->addLayout(h);
+        return g;
+    };
+    auto *attachLayout = new QHBoxLayout(attachments);
+    attachLayout->addWidget(makeAttachment(QStringLiteral("사범자격증"), "ImageEnVect2", "btnAttach1",
+                                           "cxButton5", ImageEnVect2, btnAttach1, cxButton5));
+    attachLayout->addWidget(makeAttachment(QStringLiteral("강습회수료증"), "ImageEnVect3", "cxButton4",
+                                           "cxButton6", ImageEnVect3, cxButton4, cxButton6));
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(schools, 1);
+    right->addWidget(attachments, 1);
+    auto *body = new QHBoxLayout;
+    body->addWidget(info, 1);
+    body->addLayout(right, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(titleBar);
+    layout->addLayout(body, 1);
+
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(btnSave, &QPushButton::clicked, this, &TfmCoachRegist::btnSaveClick);
+    connect(btnPicture, &QPushButton::clicked, this, &TfmCoachRegist::btnPictureClick);
+    connect(btnReportNametag, &QPushButton::clicked, this, &TfmCoachRegist::btnReportNametagClick);
+    connect(btnSchool, &QPushButton::clicked, this, &TfmCoachRegist::btnSchoolClick);
+    connect(cxButton1, &QPushButton::clicked, this, &TfmCoachRegist::cxButton1Click);
+    connect(cxButton3, &QPushButton::clicked, this, &TfmCoachRegist::cxButton3Click);
+    connect(cxButton2, &QPushButton::clicked, this, &TfmCoachRegist::cxButton2Click);
+    connect(btnAttach1, &QPushButton::clicked, this, &TfmCoachRegist::btnAttach1Click);
+    connect(cxButton4, &QPushButton::clicked, this, &TfmCoachRegist::cxButton4Click);
+    connect(cxButton5, &QPushButton::clicked, this, &TfmCoachRegist::cxButton5Click);
+    connect(cxButton6, &QPushButton::clicked, this, &TfmCoachRegist::cxButton6Click);
+}
+
+void TfmCoachRegist::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfmCoachRegist::FormShow()
+{
+    PICTURED = false;
+    attach_val1 = 0;
+    attach_val2 = 0;
+
+    auto &search = proc("REGISTED_DIRECTOR_SEL_SEARCH");
+    search.setParam(QStringLiteral("RYEAR"), RegYear);
+    search.setParam(QStringLiteral("NAME"), DirectorName);
+    search.setParam(QStringLiteral("JUMIN"), DirectorJumin);
+    search.open();
+    search.refresh();
+    edtID->setText(intText(search.field(QStringLiteral("ID"))));
+    edtRegYear->setText(intText(search.field(QStringLiteral("REG_YEAR"))));
+    edtName->setText(search.fieldString(QStringLiteral("M_NAME")));
+    edtJumin->setText(search.fieldString(QStringLiteral("M_JUMIN")));
+    edtPhone->setText(search.fieldString(QStringLiteral("M_TEL")));
+    edtEmail->setText(search.fieldString(QStringLiteral("M_EMAIL")));
+    edtAddress->setText(search.fieldString(QStringLiteral("M_ADDR")));
+    edtDan->setText(intText(search.field(QStringLiteral("M_DAN"))));
+    edtDanNo->setText(search.fieldString(QStringLiteral("M_DANNO")));
+    edtJudgeGub->setText(intText(search.field(QStringLiteral("M_JUDGE"))));
+    edtJudgeNo->setText(search.fieldString(QStringLiteral("M_JUDGENO")));
+    reg_date->setText(search.fieldString(QStringLiteral("REG_DATE")));
+    edtGuid->setText(search.fieldString(QStringLiteral("GUID_NO")));
+    Approved->setText(intText(search.field(QStringLiteral("APPROVED"))));
+    attach_val1 = search.fieldInt(QStringLiteral("ATTACH1"));
+    attach_val2 = search.fieldInt(QStringLiteral("ATTACH2"));
+
+    btnReportNametag->setEnabled(Approved->text() == QLatin1String("1"));
+
+    auto &attach = proc("REGISTED_DIRECTOR_ATTACH_SEL");
+    attach.setParam(QStringLiteral("GUID_NO"), edtGuid->text());
+    attach.open();
+    attach.refresh();
+    ImageEnVect1->loadFromBlob(attach.fieldBytes(QStringLiteral("A_PICTURE")));
+    ImageEnVect2->loadFromBlob(attach.fieldBytes(QStringLiteral("ATTACH1")));
+    ImageEnVect3->loadFromBlob(attach.fieldBytes(QStringLiteral("ATTACH2")));
+
+    refreshAssignments();
+}
+
+void TfmCoachRegist::refreshAssignments()
+{
+    auto &sel = proc("DIRECTORS_ASSIGNSCHOOL_SEL");
+    sel.setParam(QStringLiteral("REG_YEAR"), numberOrZero(edtRegYear));
+    sel.setParam(QStringLiteral("DIR_ID"), numberOrZero(edtID));
+    sel.open();
+    sel.refresh();
+}
+
+void TfmCoachRegist::btnPictureClick()
+{
+    if (ImageEnVect1->pickFile(this))
+        PICTURED = true;
+}
+
+void TfmCoachRegist::btnSaveClick()
+{
+    int year = 0;
+    int dan = 0;
+    if (!checkOfficial(this,
+                       {edtRegYear, edtName, edtJumin, edtPhone, edtEmail, edtAddress, edtDan, edtDanNo},
+                       year, dan))
+        return;
+
+    auto &upd = proc("REGISTED_DIRECTOR_UPD");
+    upd.setParam(QStringLiteral("ID"), numberOrZero(edtID));
+    upd.setParam(QStringLiteral("SCHOOL_ID"), 0);
+    upd.setParam(QStringLiteral("REG_YEAR"), year);
+    upd.setParam(QStringLiteral("REG_DATE"), reg_date->text());
+    upd.setParam(QStringLiteral("M_KIND"), 1);
+    upd.setParam(QStringLiteral("M_NAME"), edtName->text());
+    upd.setParam(QStringLiteral("M_JIGWI"), 0);
+    upd.setParam(QStringLiteral("M_JUMIN"), edtJumin->text());
+    upd.setParam(QStringLiteral("M_TEL"), edtPhone->text());
+    upd.setParam(QStringLiteral("M_EMAIL"), edtEmail->text());
+    upd.setParam(QStringLiteral("M_ADDR"), edtAddress->text());
+    upd.setParam(QStringLiteral("SCHOOL_KIND"), 0);
+    upd.setParam(QStringLiteral("M_DAN"), dan);
+    upd.setParam(QStringLiteral("M_DANNO"), edtDanNo->text());
+    upd.setParam(QStringLiteral("M_JUDGE"), numberOrZero(edtJudgeGub));
+    upd.setParam(QStringLiteral("M_JUDGENO"), edtJudgeNo->text());
+    // No window reads an official's HAS_PICTURE; it tells whether the saved photo exists.
+    upd.setParam(QStringLiteral("HAS_PICTURE"), ImageEnVect1->hasImage() ? 1 : 0);
+    upd.setParam(QStringLiteral("ATTACH1"), attach_val1);
+    upd.setParam(QStringLiteral("ATTACH2"), attach_val2);
+    upd.setParam(QStringLiteral("GUID_NO"), edtGuid->text());
+    upd.setParam(QStringLiteral("APPROVED"), numberOrZero(Approved));
+
+    auto &images = proc("REGISTED_DIRECTOR_ATTACH_UPD");
+    images.setParam(QStringLiteral("A_GUID"), edtGuid->text());
+    images.setParam(QStringLiteral("A_PICTURE"), ImageEnVect1->toJpeg());
+    images.setParam(QStringLiteral("ATTACH1"), ImageEnVect2->toJpeg());
+    images.setParam(QStringLiteral("ATTACH2"), ImageEnVect3->toJpeg());
+    images.setParam(QStringLiteral("ATTACH3"), QByteArray());
+    images.setParam(QStringLiteral("ATTACH4"), QByteArray());
+
+    {
+        // The record and its images together, so a failure leaves both as they were.
+        data::UnitOfWork work(*DataModule1->UniConnection1);
+        upd.execute();
+        images.execute();
+        work.commit();
+    }
+    MessageService::show(this, QStringLiteral("자료가 정상적으로 저장 되었습니다."));
+}
+
+bool TfmCoachRegist::chooseSchool(int &schoolId, QString &schoolName)
+{
+    // The school search runs on the login window's connection while that window exists.
+    data::Connection *conn =
+        fmLogin && fmLogin->connection() ? fmLogin->connection() : DataModule1->UniConnection1;
+    TfmSchoolSelect dialog(conn, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    schoolId = dialog.selectedId();
+    schoolName = dialog.selectedName();
+    return true;
+}
+
+void TfmCoachRegist::btnSchoolClick()
+{
+    int schoolId = 0;
+    QString schoolName;
+    if (!chooseSchool(schoolId, schoolName))
+        return;
+    auto &ins = proc("DIRECTORS_ASSIGNSCHOOL_INS");
+    ins.setParam(QStringLiteral("DIRECTOR_ID"), numberOrZero(edtID));
+    ins.setParam(QStringLiteral("SCHOOL_ID"), schoolId);
+    ins.setParam(QStringLiteral("D_JIGWI"), 1);
+    ins.setParam(QStringLiteral("R_YEAR"), numberOrZero(edtRegYear));
+    ins.setParam(QStringLiteral("SCHOOL_NAME"), schoolName);
+    ins.execute();
+    refreshAssignments();
+}
+
+void TfmCoachRegist::cxButton1Click()
+{
+    if (gridSchool->focusedRow() < 0)
+        return;
+    const int id = gridSchool->focusedValue(QStringLiteral("ID")).toInt();
+    const int jigwi = gridSchool->focusedValue(QStringLiteral("D_JIGWI")).toInt();
+    int schoolId = 0;
+    QString schoolName;
+    if (!chooseSchool(schoolId, schoolName))
+        return;
+    auto &upd = proc("DIRECTORS_ASSIGNSCHOOL_UPD");
+    upd.setParam(QStringLiteral("ID"), id);
+    upd.setParam(QStringLiteral("DIRECTOR_ID"), numberOrZero(edtID));
+    upd.setParam(QStringLiteral("SCHOOL_ID"), schoolId);
+    upd.setParam(QStringLiteral("D_JIGWI"), jigwi);
+    upd.setParam(QStringLiteral("R_YEAR"), numberOrZero(edtRegYear));
+    upd.setParam(QStringLiteral("SCHOOL_NAME"), schoolName);
+    upd.execute();
+    refreshAssignments();
+}
+
+void TfmCoachRegist::cxButton3Click()
+{
+    if (gridSchool->focusedRow() < 0)
+        return;
+    auto &upd = proc("DIRECTORS_ASSIGNSCHOOL_UPD");
+    for (const char *field : {"ID", "DIRECTOR_ID", "SCHOOL_ID", "R_YEAR", "SCHOOL_NAME"})
+        upd.setParam(QLatin1String(field), gridSchool->focusedValue(QLatin1String(field)));
+    upd.setParam(QStringLiteral("D_JIGWI"),
+                 gridSchool->focusedValue(QStringLiteral("D_JIGWI")).toInt() == 1 ? 2 : 1);
+    upd.execute();
+    refreshAssignments();
+}
+
+void TfmCoachRegist::cxButton2Click()
+{
+    const int row = gridSchool->focusedRow();
+    if (row < 0)
+        return;
+    if (MessageService::ask(
+            this, QStringLiteral("자료삭제"),
+            QStringLiteral("자료를 삭제합니다. 삭제한 후에는 되돌릴 수 없습니다.\n그래도 삭제할까요?"),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    auto &del = proc("DIRECTORS_ASSIGNSCHOOL_DEL");
+    del.setParam(QStringLiteral("ID"), gridSchool->focusedValue(QStringLiteral("ID")));
+    del.execute();
+    refreshAssignments();
+    gridSchool->focusRow(row);
+}
+
+void TfmCoachRegist::registerAttachment(PhotoFrame *frame, int slot)
+{
+    const QString guid = edtGuid->text();
+    const int id = numberOrZero(edtID);
+    if (!frame->pickFile(this))
+        return;
+    const QString blob = QStringLiteral("ATTACH%1").arg(slot);
+    auto &image = proc(slot == 1 ? "REGISTED_DIRECTOR_ATTACH_UPD1" : "REGISTED_DIRECTOR_ATTACH_UPD2");
+    image.setParam(QStringLiteral("A_GUID"), guid);
+    image.setParam(blob, frame->toJpeg());
+    auto &flag = proc(slot == 1 ? "REGISTED_DIRECTOR_UPDATTACH1" : "REGISTED_DIRECTOR_UPDATTACH2");
+    flag.setParam(QStringLiteral("ID"), id);
+    flag.setParam(blob, 1);
+    {
+        // The image and its flag together: a flag never claims an image that was not stored.
+        data::UnitOfWork work(*DataModule1->UniConnection1);
+        image.execute();
+        flag.execute();
+        work.commit();
+    }
+    (slot == 1 ? attach_val1 : attach_val2) = 1;
+    proc("REGISTED_DIRECTOR_ATTACH_SEL").refresh();
+}
+
+void TfmCoachRegist::btnAttach1Click()
+{
+    registerAttachment(ImageEnVect2, 1);
+}
+
+void TfmCoachRegist::cxButton4Click()
+{
+    registerAttachment(ImageEnVect3, 2);
+}
+
+void TfmCoachRegist::viewAttachment(const char *column)
+{
+    auto &attach = proc("REGISTED_DIRECTOR_ATTACH_SEL");
+    TfmRequestEdit2 viewer(this);
+    viewer.loadImage(attach.recordCount() > 0 ? attach.fieldBytes(QLatin1String(column)) : QByteArray());
+    viewer.exec();
+}
+
+void TfmCoachRegist::cxButton5Click()
+{
+    viewAttachment("ATTACH1");
+}
+
+void TfmCoachRegist::cxButton6Click()
+{
+    viewAttachment("ATTACH2");
+}
+
+bool TfmCoachRegist::nameTagData(NameTagData &out)
+{
+    if (gridSchool->rowCount() == 0) {
+        MessageService::show(this, QStringLiteral("소속학교(단체) 정보가 없습니다."));
+        return false;
+    }
+    const auto &record = proc("REGISTED_DIRECTOR_SEL_SEARCH");
+    out.reg_year = record.recordCount() > 0 ? record.fieldInt(QStringLiteral("REG_YEAR")) : 0;
+    out.d_name = record.recordCount() > 0 ? record.fieldString(QStringLiteral("M_NAME")) : QString();
+    out.d_jigwi = JigwiText(gridSchool->focusedValue(QStringLiteral("D_JIGWI")).toInt());
+    out.d_school = gridSchool->focusedValue(QStringLiteral("SCHOOL_NAME")).toString();
+    out.d_picture = ImageEnVect1->toJpeg();
+    out = FittedNameTag(out);
+    return true;
+}
+
+void TfmCoachRegist::btnReportNametagClick()
+{
+    NameTagData row;
+    if (nameTagData(row))
+        ShowNameTag(this, row, CardKind::Official);
+}

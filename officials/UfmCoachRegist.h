@@ -1,0 +1,92 @@
+#pragma once
+
+#include "officials/NameTag.h"
+
+#include <QWidget>
+
+class PhotoFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ResultGrid;
+
+namespace data {
+class Connection;
+class StoredProc;
+} // namespace data
+
+// The logged-in official's own record: personal data and photo, school assignments with the
+// position in each, the two required attachments, and the registration card. A work window of
+// the main window; everything goes through the shared data module.
+class TfmCoachRegist : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfmCoachRegist(QWidget *parent = nullptr);
+
+    bool PICTURED = false;
+    int attach_val1 = 0;
+    int attach_val2 = 0;
+
+    // The card row from the focused assignment, the record as loaded and the photo frame;
+    // false (after the message) when the official has no school assignment.
+    bool nameTagData(NameTagData &out);
+
+public slots:
+    void FormShow();
+    void btnSaveClick();
+    void btnPictureClick();
+    void btnSchoolClick();
+    void cxButton1Click(); // 학교변경
+    void cxButton3Click(); // 직위변경
+    void cxButton2Click(); // 선택삭제
+    void btnAttach1Click();
+    void cxButton4Click();
+    void cxButton5Click();
+    void cxButton6Click();
+    void btnReportNametagClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildLayout();
+    data::StoredProc &proc(const char *name) const;
+    void refreshAssignments();
+    // Picks a file into an attachment frame and stores it at once with its flag.
+    void registerAttachment(PhotoFrame *frame, int slot);
+    void viewAttachment(const char *column);
+    // Runs the school search; true with the chosen school on OK.
+    bool chooseSchool(int &schoolId, QString &schoolName);
+
+    QLineEdit *edtRegYear;
+    QLineEdit *edtName;
+    QLineEdit *edtJumin;
+    QLineEdit *edtPhone;
+    QLineEdit *edtEmail;
+    QLineEdit *edtAddress;
+    QLineEdit *edtDan;
+    QLineEdit *edtDanNo;
+    QLineEdit *edtJudgeGub;
+    QLineEdit *edtJudgeNo;
+    QLineEdit *edtID;
+    QLineEdit *reg_date;
+    QLineEdit *edtGuid;
+    QLineEdit *Approved;
+    PhotoFrame *ImageEnVect1;
+    PhotoFrame *ImageEnVect2;
+    PhotoFrame *ImageEnVect3;
+    QPushButton *btnPicture;
+    QPushButton *btnSave;
+    QPushButton *btnReportNametag;
+    QPushButton *btnClose;
+    ResultGrid *gridSchool;
+    QPushButton *btnSchool;
+    QPushButton *cxButton1;
+    QPushButton *cxButton3;
+    QPushButton *cxButton2;
+    QPushButton *btnAttach1;
+    QPushButton *cxButton5;
+    QPushButton *cxButton4;
+    QPushButton *cxButton6;
+};

@@ -1,0 +1,255 @@
+#include "officials/UfmLoginUserEdit.h"
+
+#include "app/GlobalVars.h"
+#include "app/qarnApp.h"
+#include "common/EntryKey.h"
+#include "data/Connection.h"
+#include "data/StoredProc.h"
+#include "officials/OfficialForm.h"
+#include "widgets/MessageService.h"
+#include "widgets/PhotoFrame.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+using namespace OfficialForm;
+
+namespace {
+QLineEdit *lineEdit(const char *name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+} // namespace
+
+TfmLoginUserEdit::TfmLoginUserEdit(data::Connection *connection, QWidget *parent)
+    : QDialog(parent), m_connection(connection)
+{
+    setObjectName(QStringLiteral("fmLoginUserEdit"));
+    setWindowTitle(QStringLiteral("임원 등록/수정"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+
+    REGISTED_DIRECTOR_EXEISTS =
+        new data::StoredProc(connection, QStringLiteral("REGISTED_DIRECTOR_EXEISTS"), this);
+    REGISTED_DIRECTOR_INS = new data::StoredProc(connection, QStringLiteral("REGISTED_DIRECTOR_INS"), this);
+    REGISTED_DIRECTOR_ATTACH_INS =
+        new data::StoredProc(connection, QStringLiteral("REGISTED_DIRECTOR_ATTACH_INS"), this);
+
+    auto *group = new QGroupBox(QStringLiteral("임원등록정보"), this);
+    auto *grid = new QGridLayout(group);
+    int row = 0;
+
+    edtRegYear = lineEdit("edtRegYear", group);
+    edtRegYear->setMaxLength(4);
+    edtRegYear->setFixedWidth(60);
+    grid->addWidget(captionFor(edtRegYear, QStringLiteral("등록년도"), group), row, 0);
+    {
+        auto *h = new QHBoxLayout;
+        h->addWidget(edtRegYear);
+        h->addWidget(new QLabel(QStringLiteral("년도"), group));
+        h->addStretch();
+        grid->addLayout(h, row++, 1, 1, 3);
+    }
+
+    mKind1 = new QRadioButton(QStringLiteral("정회원"), group);
+    mKind1->setObjectName(QStringLiteral("mKind1"));
+    mKind1->setChecked(true);
+    mKind2 = new QRadioButton(QStringLiteral("준회원"), group);
+    mKind2->setObjectName(QStringLiteral("mKind2"));
+    mKind2->setEnabled(false);
+    grid->addWidget(new QLabel(QStringLiteral("회원구분"), group), row, 0);
+    {
+        auto *h = new QHBoxLayout;
+        h->addWidget(mKind1);
+        h->addWidget(mKind2);
+        h->addStretch();
+        grid->addLayout(h, row++, 1, 1, 3);
+    }
+
+    edtName = lineEdit("edtName", group);
+    limitToCatalogue(edtName, "REGISTED_DIRECTOR_INS", "M_NAME");
+    grid->addWidget(captionFor(edtName, QStringLiteral("성     명"), group), row, 0);
+    grid->addWidget(edtName, row++, 1, 1, 3);
+
+    edtJumin = lineEdit("edtJumin", group);
+    limitToCatalogue(edtJumin, "REGISTED_DIRECTOR_INS", "M_JUMIN");
+    grid->addWidget(captionFor(edtJumin, QStringLiteral("주민번호"), group), row, 0);
+    grid->addWidget(edtJumin, row, 1, 1, 2);
+    grid->addWidget(note(QStringLiteral("(숫자만입력)"), "red", group), row++, 3);
+
+    edtPhone = lineEdit("edtPhone", group);
+    limitToCatalogue(edtPhone, "REGISTED_DIRECTOR_INS", "M_TEL");
+    grid->addWidget(captionFor(edtPhone, QStringLiteral("연 락 처"), group), row, 0);
+    grid->addWidget(edtPhone, row++, 1, 1, 3);
+
+    edtEmail = lineEdit("edtEmail", group);
+    limitToCatalogue(edtEmail, "REGISTED_DIRECTOR_INS", "M_EMAIL");
+    edtEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhPreferLatin);
+    grid->addWidget(captionFor(edtEmail, QStringLiteral("이 메 일"), group), row, 0);
+    grid->addWidget(edtEmail, row++, 1, 1, 3);
+
+    edtAddress = lineEdit("edtAddress", group);
+    limitToCatalogue(edtAddress, "REGISTED_DIRECTOR_INS", "M_ADDR");
+    grid->addWidget(captionFor(edtAddress, QStringLiteral("주    소"), group), row, 0);
+    grid->addWidget(edtAddress, row, 1, 1, 2);
+    grid->addWidget(note(QStringLiteral("(한글50자까지)"), "red", group), row++, 3);
+
+    edtDan = lineEdit("edtDan", group);
+    edtDan->setMaxLength(2);
+    edtDan->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtDan));
+    edtDanNo = lineEdit("edtDanNo", group);
+    limitToCatalogue(edtDanNo, "REGISTED_DIRECTOR_INS", "M_DANNO");
+    grid->addWidget(captionFor(edtDan, QStringLiteral("현    단"), group), row, 0);
+    grid->addWidget(edtDan, row, 1);
+    grid->addWidget(captionFor(edtDanNo, QStringLiteral("단 No."), group), row, 2);
+    grid->addWidget(edtDanNo, row++, 3);
+
+    edtJudgeGub = lineEdit("edtJudgeGub", group);
+    edtJudgeGub->setMaxLength(2);
+    edtJudgeNo = lineEdit("edtJudgeNo", group);
+    limitToCatalogue(edtJudgeNo, "REGISTED_DIRECTOR_INS", "M_JUDGENO");
+    grid->addWidget(captionFor(edtJudgeGub, QStringLiteral("심    판"), group), row, 0);
+    grid->addWidget(edtJudgeGub, row, 1);
+    grid->addWidget(captionFor(edtJudgeNo, QStringLiteral("급 No."), group), row, 2);
+    grid->addWidget(edtJudgeNo, row++, 3);
+
+    auto *photoGroup = new QGroupBox(QStringLiteral("사진"), group);
+    auto *photoLayout = new QVBoxLayout(photoGroup);
+    ImageEnVect1 = new PhotoFrame(photoGroup);
+    ImageEnVect1->setObjectName(QStringLiteral("ImageEnVect1"));
+    ImageEnVect1->setAccessibleName(QStringLiteral("사진"));
+    ImageEnVect1->setFixedSize(140, 151);
+    btnPicture = new QPushButton(QStringLiteral("사진선택..."), photoGroup);
+    btnPicture->setObjectName(QStringLiteral("btnPicture"));
+    btnPicture->setAutoDefault(false);
+    photoLayout->addWidget(ImageEnVect1, 0, Qt::AlignHCenter);
+    photoLayout->addWidget(btnPicture);
+    grid->addWidget(photoGroup, 0, 4, row, 1, Qt::AlignTop);
+
+    Approved = lineEdit("Approved", this);
+    Approved->setText(QStringLiteral("0"));
+    Approved->hide();
+
+    auto *noteLabel =
+        note(QStringLiteral("임원의 기본정보를 등록한 후 임원등록정보에서 소속학교와 직책등을 \n"
+                            "추가로 등록하세요."),
+             "red", this);
+
+    btnSave = new QPushButton(QStringLiteral(" 등록"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setDefault(true);
+    btnClose = new QPushButton(QStringLiteral("종료"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setAutoDefault(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(noteLabel, 1);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnClose);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(btnSave, &QPushButton::clicked, this, &TfmLoginUserEdit::btnSaveClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnPicture, &QPushButton::clicked, this, &TfmLoginUserEdit::btnPictureClick);
+}
+
+TfmLoginUserEdit::~TfmLoginUserEdit() = default;
+
+void TfmLoginUserEdit::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfmLoginUserEdit::FormShow()
+{
+    if (!appmgr)
+        appmgr = new TAppManager(true, true, this);
+    edtRegYear->setText(QString::number(QDate::currentDate().year()));
+}
+
+void TfmLoginUserEdit::btnPictureClick()
+{
+    if (ImageEnVect1->pickFile(this))
+        PICTURED = true;
+}
+
+void TfmLoginUserEdit::btnSaveClick()
+{
+    int year = 0;
+    int dan = 0;
+    if (!checkOfficial(this,
+                       {edtRegYear, edtName, edtJumin, edtPhone, edtEmail, edtAddress, edtDan, edtDanNo},
+                       year, dan))
+        return;
+
+    REGISTED_DIRECTOR_EXEISTS->setParam(QStringLiteral("R_YEAR"), year);
+    REGISTED_DIRECTOR_EXEISTS->setParam(QStringLiteral("U_NAME"), edtName->text());
+    REGISTED_DIRECTOR_EXEISTS->setParam(QStringLiteral("U_JUMIN"), edtJumin->text());
+    REGISTED_DIRECTOR_EXEISTS->open();
+    REGISTED_DIRECTOR_EXEISTS->refresh();
+    if (REGISTED_DIRECTOR_EXEISTS->recordCount() > 0) {
+        MessageService::show(this, QStringLiteral("동일한 임원이 이미 등록되어 있습니다."));
+        return;
+    }
+
+    const QString guid = EntryGuid();
+    auto &ins = *REGISTED_DIRECTOR_INS;
+    ins.setParam(QStringLiteral("SCHOOL_ID"), 0);
+    ins.setParam(QStringLiteral("REG_YEAR"), year);
+    ins.setParam(QStringLiteral("REG_DATE"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    ins.setParam(QStringLiteral("M_KIND"), mKind2->isChecked() ? 2 : 1);
+    ins.setParam(QStringLiteral("M_NAME"), edtName->text());
+    ins.setParam(QStringLiteral("M_JIGWI"), 0);
+    ins.setParam(QStringLiteral("M_JUMIN"), edtJumin->text());
+    ins.setParam(QStringLiteral("M_TEL"), edtPhone->text());
+    ins.setParam(QStringLiteral("M_EMAIL"), edtEmail->text());
+    ins.setParam(QStringLiteral("M_ADDR"), edtAddress->text());
+    ins.setParam(QStringLiteral("SCHOOL_KIND"), 0);
+    ins.setParam(QStringLiteral("M_DAN"), dan);
+    ins.setParam(QStringLiteral("M_DANNO"), edtDanNo->text());
+    ins.setParam(QStringLiteral("M_JUDGE"), numberOrZero(edtJudgeGub));
+    ins.setParam(QStringLiteral("M_JUDGENO"), edtJudgeNo->text());
+    ins.setParam(QStringLiteral("HAS_PICTURE"), PICTURED ? 1 : 0);
+    for (const char *flag : {"ATTACH1", "ATTACH2", "ATTACH3", "ATTACH4"})
+        ins.setParam(QLatin1String(flag), 0);
+    ins.setParam(QStringLiteral("GUID_NO"), guid);
+    ins.setParam(QStringLiteral("APPROVED"), numberOrZero(Approved));
+
+    auto &attach = *REGISTED_DIRECTOR_ATTACH_INS;
+    attach.setParam(QStringLiteral("A_GUID"), guid);
+    attach.setParam(QStringLiteral("A_PICTURE"), ImageEnVect1->toJpeg());
+    for (const char *blob : {"ATTACH1", "ATTACH2", "ATTACH3", "ATTACH4"})
+        attach.setParam(QLatin1String(blob), QByteArray());
+
+    {
+        // Record and attachment row together: a half-made sign-up could never be repeated.
+        data::UnitOfWork work(*m_connection);
+        ins.execute();
+        attach.execute();
+        work.commit();
+    }
+
+    RegYear = year;
+    DirectorName = edtName->text();
+    DirectorJumin = edtJumin->text();
+
+    MessageService::show(this, QStringLiteral("자료가 정상적으로 등록 되었습니다."));
+    accept();
+}

@@ -1,0 +1,379 @@
+#include "app/GlobalVars.h"
+#include "common/Report.h"
+#include "data/StoredProc.h"
+#include "data/UDataModule1.h"
+#include "officials/NameTag.h"
+#include "officials/UfmCoachRegist.h"
+#include "officials/UfmRequestEdit2.h"
+#include "officials/UfmSchoolSelect.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+#include "widgets/MessageService.h"
+#include "widgets/PhotoFrame.h"
+#include "widgets/ReportPreview.h"
+#include "widgets/ResultGrid.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+class TestCoachRegist : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TDataModule1> dm;
+    QTemporaryDir dir;
+
+    void loginAs(const QString &name, const QString &jumin)
+    {
+        GlobalVars::resetForTests();
+        RegYear = 2026;
+        DirectorName = name;
+        DirectorJumin = jumin;
+    }
+    void loginApproved() { loginAs(QStringLiteral("김민준"), QStringLiteral("7804121158810")); }
+    void loginUnapproved() { loginAs(QStringLiteral("이서연"), QStringLiteral("8509232399865")); }
+
+    std::unique_ptr<TfmCoachRegist> open()
+    {
+        auto w = std::make_unique<TfmCoachRegist>(nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        return w;
+    }
+
+    template <typename T> T *child(QWidget &w, const char *name)
+    {
+        auto *c = w.findChild<T *>(QLatin1String(name));
+        if (!c)
+            qFatal("no child %s", name);
+        return c;
+    }
+    void click(QWidget &w, const char *name) { child<QPushButton>(w, name)->click(); }
+
+    QString png(const QString &name, QSize size, QColor color)
+    {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(color);
+        const QString file = dir.filePath(name);
+        img.save(file);
+        return file;
+    }
+
+    // The official's record as stored now.
+    std::unique_ptr<data::StoredProc> record(const QString &name, const QString &jumin)
+    {
+        auto p = std::make_unique<data::StoredProc>(DataModule1->UniConnection1,
+                                                    QStringLiteral("REGISTED_DIRECTOR_SEL_SEARCH"));
+        p->setParam(QStringLiteral("RYEAR"), 2026);
+        p->setParam(QStringLiteral("NAME"), name);
+        p->setParam(QStringLiteral("JUMIN"), jumin);
+        p->open();
+        return p;
+    }
+    QByteArray blob(const QString &guid, const char *column)
+    {
+        data::StoredProc p(DataModule1->UniConnection1, QStringLiteral("REGISTED_DIRECTOR_ATTACH_SEL"));
+        p.setParam(QStringLiteral("GUID_NO"), guid);
+        p.open();
+        return p.fieldBytes(QLatin1String(column));
+    }
+
+    // Answers the next school search: filters by `typed` and picks `school`, or cancels when
+    // `school` is empty.
+    void answerSchoolSearch(const QString &typed, const QString &school)
+    {
+        QTimer::singleShot(0, this, [typed, school] {
+            auto *d = qobject_cast<TfmSchoolSelect *>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->findChild<QLineEdit *>(QStringLiteral("edtSearch"))->setText(typed);
+            d->findChild<QPushButton *>(QStringLiteral("btnSearch"))->click();
+            if (school.isEmpty()) {
+                d->findChild<QPushButton *>(QStringLiteral("btnDel"))->click();
+                return;
+            }
+            QVERIFY(d->findChild<ResultGrid *>(QStringLiteral("gridSchool"))
+                        ->locate(QStringLiteral("S_NAME"), school));
+            d->findChild<QPushButton *>(QStringLiteral("btnSelect"))->click();
+        });
+    }
+
+    // (school, position text) of every assignment row, in grid order.
+    QStringList assignments(TfmCoachRegist &w)
+    {
+        auto *grid = child<ResultGrid>(w, "gridSchool");
+        QStringList out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            out << grid->displayText(r, QStringLiteral("gridSchoolSCHOOL_NAME")) + QLatin1Char('/') +
+                       grid->displayText(r, QStringLiteral("gridSchoolD_JIGWI"));
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        db = std::make_unique<TestDb>();
+        dm = std::make_unique<TDataModule1>(db->settings());
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<ReportPreview *>(w))
+                delete w;
+        dm.reset();
+        db.reset();
+    }
+
+    void loadsTheRecordAndApproval()
+    {
+        loginApproved();
+        auto w = open();
+        QCOMPARE(child<QLineEdit>(*w, "edtName")->text(), QStringLiteral("김민준"));
+        QCOMPARE(child<QLineEdit>(*w, "edtDan")->text(), QStringLiteral("5"));
+        QCOMPARE(child<QLineEdit>(*w, "edtJudgeGub")->text(), QStringLiteral("2"));
+        QCOMPARE(child<QLineEdit>(*w, "edtGuid")->text(), QStringLiteral("20260106093015123"));
+        QVERIFY(child<QPushButton>(*w, "btnReportNametag")->isEnabled());
+        QVERIFY(child<PhotoFrame>(*w, "ImageEnVect1")->hasImage());
+        QVERIFY(child<PhotoFrame>(*w, "ImageEnVect2")->hasImage());
+        QVERIFY(!child<PhotoFrame>(*w, "ImageEnVect3")->hasImage());
+        QCOMPARE(w->attach_val1, 1);
+        QCOMPARE(assignments(*w), (QStringList{"한강중학교/감독", "서울체육고등학교/코치"}));
+
+        loginUnapproved();
+        auto u = open();
+        QVERIFY(!child<QPushButton>(*u, "btnReportNametag")->isEnabled());
+        QVERIFY(!child<PhotoFrame>(*u, "ImageEnVect1")->hasImage());
+        QVERIFY(!child<PhotoFrame>(*u, "ImageEnVect2")->hasImage());
+        QCOMPARE(child<QLineEdit>(*u, "edtJudgeGub")->text(), QStringLiteral("0"));
+        QVERIFY(assignments(*u).isEmpty());
+    }
+
+    void saveChecksName()
+    {
+        loginUnapproved();
+        auto w = open();
+        MessageService::Recorder rec;
+        child<QLineEdit>(*w, "edtEmail")->clear();
+        click(*w, "btnSave");
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("이메일주소를 입력하세요.")});
+        child<QLineEdit>(*w, "edtEmail")->setText(QStringLiteral("a@b.c"));
+        child<QLineEdit>(*w, "edtDan")->setText(QStringLiteral("사"));
+        rec.clear();
+        click(*w, "btnSave");
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("현단은 숫자로 입력하세요.")});
+        QCOMPARE(w->focusWidget(), child<QLineEdit>(*w, "edtDan"));
+        QCOMPARE(record(QStringLiteral("이서연"), QStringLiteral("8509232399865"))->fieldString("M_EMAIL"),
+                 QStringLiteral("seoyeon.lee@example.com"));
+    }
+
+    void saveSendsHasPictureAndThePhoto()
+    {
+        loginUnapproved();
+        {
+            auto w = open();
+            child<QLineEdit>(*w, "edtPhone")->setText(QStringLiteral("010-0000-1111"));
+            MessageService::Recorder rec;
+            click(*w, "btnSave");
+            QCOMPARE(rec.texts(), QStringList{QStringLiteral("자료가 정상적으로 저장 되었습니다.")});
+        }
+        auto r = record(QStringLiteral("이서연"), QStringLiteral("8509232399865"));
+        QCOMPARE(r->fieldString("M_TEL"), QStringLiteral("010-0000-1111"));
+        QCOMPARE(r->fieldInt("HAS_PICTURE"), 0);
+        QCOMPARE(r->fieldString("REG_DATE"), QStringLiteral("2026-01-20"));
+
+        {
+            auto w = open();
+            MessageService::Recorder rec;
+            rec.files << png(QStringLiteral("photo.png"), {90, 130}, Qt::red);
+            click(*w, "btnPicture");
+            QVERIFY(w->PICTURED);
+            click(*w, "btnSave");
+        }
+        r = record(QStringLiteral("이서연"), QStringLiteral("8509232399865"));
+        QCOMPARE(r->fieldInt("HAS_PICTURE"), 1);
+        QImage stored;
+        QVERIFY(stored.loadFromData(blob(r->fieldString("GUID_NO"), "A_PICTURE"), "JPEG"));
+        QCOMPARE(stored.size(), QSize(90, 130));
+        // Shown again after reopening.
+        auto again = open();
+        QCOMPARE(child<PhotoFrame>(*again, "ImageEnVect1")->image().size(), QSize(90, 130));
+    }
+
+    void assignmentsAddChangeToggleDelete()
+    {
+        loginApproved();
+        auto w = open();
+        MessageService::Recorder rec;
+
+        answerSchoolSearch(QStringLiteral("세명"), QString()); // cancelled: nothing changes
+        click(*w, "btnSchool");
+        QCOMPARE(assignments(*w).size(), 2);
+
+        answerSchoolSearch(QStringLiteral("세명"), QStringLiteral("세명대학교"));
+        click(*w, "btnSchool");
+        QCOMPARE(assignments(*w),
+                 (QStringList{"한강중학교/감독", "서울체육고등학교/코치", "세명대학교/감독"}));
+
+        auto *grid = child<ResultGrid>(*w, "gridSchool");
+        QVERIFY(grid->locate(QStringLiteral("SCHOOL_NAME"), QStringLiteral("서울체육고등학교")));
+        const QVariant id = grid->focusedValue(QStringLiteral("ID"));
+        answerSchoolSearch(QStringLiteral("푸른"), QStringLiteral("푸른중학교"));
+        click(*w, "cxButton1");
+        QVERIFY(grid->locate(QStringLiteral("ID"), id));
+        QCOMPARE(grid->focusedValue(QStringLiteral("SCHOOL_NAME")).toString(), QStringLiteral("푸른중학교"));
+        QCOMPARE(grid->focusedValue(QStringLiteral("SCHOOL_ID")).toInt(), 4);
+        QCOMPARE(grid->focusedValue(QStringLiteral("D_JIGWI")).toInt(), 2); // position kept
+
+        click(*w, "cxButton3");
+        QVERIFY(grid->locate(QStringLiteral("ID"), id));
+        QCOMPARE(grid->focusedValue(QStringLiteral("D_JIGWI")).toInt(), 1);
+        click(*w, "cxButton3");
+        QVERIFY(grid->locate(QStringLiteral("ID"), id));
+        QCOMPARE(grid->focusedValue(QStringLiteral("D_JIGWI")).toInt(), 2);
+
+        rec.answers << QMessageBox::Cancel;
+        click(*w, "cxButton2");
+        QCOMPARE(rec.shown.last().caption, QStringLiteral("자료삭제"));
+        QCOMPARE(rec.lastText(),
+                 QStringLiteral("자료를 삭제합니다. 삭제한 후에는 되돌릴 수 없습니다.\n그래도 삭제할까요?"));
+        QCOMPARE(assignments(*w).size(), 3);
+
+        QVERIFY(grid->locate(QStringLiteral("ID"), id));
+        rec.answers << QMessageBox::Ok;
+        click(*w, "cxButton2");
+        QCOMPARE(assignments(*w), (QStringList{"한강중학교/감독", "세명대학교/감독"}));
+        QCOMPARE(grid->focusedRow(), 1); // back at the remembered position
+    }
+
+    void attachmentRegisteredAtOnceAndKeptBySave()
+    {
+        loginUnapproved();
+        auto w = open();
+        MessageService::Recorder rec;
+        click(*w, "btnAttach1"); // dialog cancelled: nothing stored
+        QCOMPARE(record(QStringLiteral("이서연"), QStringLiteral("8509232399865"))->fieldInt("ATTACH1"), 0);
+
+        rec.files << png(QStringLiteral("cert.bmp"), {400, 560}, Qt::darkCyan);
+        click(*w, "btnAttach1");
+        auto r = record(QStringLiteral("이서연"), QStringLiteral("8509232399865"));
+        QCOMPARE(r->fieldInt("ATTACH1"), 1);
+        QCOMPARE(r->fieldInt("ATTACH2"), 0);
+        QImage stored;
+        QVERIFY(stored.loadFromData(blob(r->fieldString("GUID_NO"), "ATTACH1"), "JPEG"));
+        QCOMPARE(stored.size(), QSize(400, 560));
+
+        click(*w, "btnSave");
+        r = record(QStringLiteral("이서연"), QStringLiteral("8509232399865"));
+        QCOMPARE(r->fieldInt("ATTACH1"), 1);
+
+        // "조회" shows the new image; the other attachment's viewer is empty.
+        QSize shown;
+        QTimer::singleShot(0, this, [&shown] {
+            auto *v = qobject_cast<TfmRequestEdit2 *>(QApplication::activeModalWidget());
+            if (v) {
+                shown = v->image().size();
+                v->close();
+            }
+        });
+        click(*w, "cxButton5");
+        QCOMPARE(shown, QSize(400, 560));
+        QTimer::singleShot(0, this, [&shown] {
+            auto *v = qobject_cast<TfmRequestEdit2 *>(QApplication::activeModalWidget());
+            if (v) {
+                shown = v->image().size();
+                v->close();
+            }
+        });
+        click(*w, "cxButton6");
+        QCOMPARE(shown, QSize(0, 0)); // the empty image
+    }
+
+    void cutToLegacyWidth_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("fits") << "한강중학교" << 30 << "한강중학교";
+        QTest::newRow("syllables") << "가나다라마바" << 10 << "가나다라마";
+        QTest::newRow("half a syllable dropped") << "AB가나다" << 5 << "AB가";
+        QTest::newRow("ascii") << "ABCDEFGHIJKL" << 10 << "ABCDEFGHIJ";
+    }
+    void cutToLegacyWidth()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QString, cut);
+        QCOMPARE(CutToLegacyWidth(text, width), cut);
+    }
+
+    void cardFromTheFocusedAssignment()
+    {
+        loginApproved();
+        auto w = open();
+        auto *grid = child<ResultGrid>(*w, "gridSchool");
+        QVERIFY(grid->locate(QStringLiteral("SCHOOL_NAME"), QStringLiteral("서울체육고등학교")));
+        NameTagData row;
+        QVERIFY(w->nameTagData(row));
+        QCOMPARE(row.reg_year, 2026);
+        QCOMPARE(row.d_name, QStringLiteral("김민준"));
+        QCOMPARE(row.d_jigwi, QStringLiteral("코치"));
+        QCOMPARE(row.d_school, QStringLiteral("서울체육고등학교"));
+        QVERIFY(!row.d_picture.isEmpty());
+
+        const report::Document doc = NameTagDocument(row, CardKind::Official);
+        QCOMPARE(doc.pageCount(), 1);
+        const QStringList texts = doc.pageTexts(0);
+        for (const char *t : {"2026", "임원등록증", "김민준", "직위: ", "코치", "소속: ", "서울체육고등학교",
+                              "유 의 사 항", "○ 이 등록증은 본인 이외의 사용을 금함."})
+            QVERIFY2(texts.contains(QString::fromUtf8(t)), t);
+        QVERIFY(!texts.contains(QStringLiteral("관 장")));
+        QCOMPARE(texts.count(QStringLiteral("누리태권도협회")), 2);
+        const QString pdf = dir.filePath(QStringLiteral("card.pdf"));
+        QVERIFY(doc.writePdf(pdf));
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+
+        // The button opens the preview.
+        click(*w, "btnReportNametag");
+        ReportPreview *preview = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<ReportPreview *>(top))
+                preview = p;
+        QVERIFY(preview);
+        QVERIFY(preview->document().pageTexts(0).contains(QStringLiteral("서울체육고등학교")));
+    }
+
+    void cardCutsALongSchoolNameAndOddPosition()
+    {
+        loginApproved();
+        const QString longName = QStringLiteral("가나다라마바사아자차카타파하거너더러"); // 18 syllables
+        auto &ins = DataModule1->proc(QStringLiteral("DIRECTORS_ASSIGNSCHOOL_INS"));
+        ins.setParam(QStringLiteral("DIRECTOR_ID"), 1);
+        ins.setParam(QStringLiteral("SCHOOL_ID"), 8);
+        ins.setParam(QStringLiteral("D_JIGWI"), 7);
+        ins.setParam(QStringLiteral("R_YEAR"), 2026);
+        ins.setParam(QStringLiteral("SCHOOL_NAME"), longName);
+        ins.execute();
+        auto w = open();
+        QVERIFY(child<ResultGrid>(*w, "gridSchool")->locate(QStringLiteral("SCHOOL_NAME"), longName));
+        NameTagData row;
+        QVERIFY(w->nameTagData(row));
+        QCOMPARE(row.d_school, longName.left(15));
+        QCOMPARE(row.d_jigwi, QString());
+        QVERIFY(NameTagDocument(row, CardKind::Official).pageTexts(0).contains(longName.left(15)));
+    }
+
+    void noAssignmentNoCard()
+    {
+        loginUnapproved();
+        auto w = open();
+        MessageService::Recorder rec;
+        w->btnReportNametagClick();
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("소속학교(단체) 정보가 없습니다.")});
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<ReportPreview *>(top));
+    }
+};
+
+VORN_TEST_MAIN(TestCoachRegist)
+#include "tst_coachregist.moc"
