@@ -27,7 +27,7 @@ namespace {
 
 // The association's update key (public half). Its secret half stays with the association's
 // staff and never enters the source tree.
-const char kBuiltInPublicKey[] = "Q8jiLPA6lhLF+Ym8kiYvsOJ0k+hL0jsESbqV5nTPVcE=";
+const char kBuiltInPublicKey[] = "HkAqJB+0oPulcM+DpMqpWgO7+0JilAvJbMZLj4B5g5E=";
 
 const char kSignatureContext[] = "vorn-online-update/1";
 

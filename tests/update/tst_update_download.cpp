@@ -89,6 +89,9 @@ class TestUpdateDownload : public QObject
 private slots:
     void initTestCase()
     {
+        // A settings file of its own: test programs run in parallel and share the default one.
+        QCoreApplication::setApplicationName(QStringLiteral("vorn-online-") +
+                                             QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         m_key = Updater::GenerateKeyPair();
         Updater::setInstallerLauncher([this](const QString &path) {
             m_started << path;

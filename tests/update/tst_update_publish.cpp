@@ -45,11 +45,28 @@ class TestUpdatePublish : public QObject
 private slots:
     void initTestCase()
     {
+        // A settings file of its own: test programs run in parallel and share the default one.
+        QCoreApplication::setApplicationName(QStringLiteral("vorn-online-") +
+                                             QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         QVERIFY2(QFileInfo(tool()).isExecutable(), qPrintable(tool()));
         QVERIFY(m_dir.isValid());
     }
 
     void cleanup() { QSettings().remove(QStringLiteral("Update/PublicKey")); }
+
+    void trustedKeyIsBuiltInUnlessSet()
+    {
+        QCOMPARE(Updater::BuiltInPublicKey().size(), Updater::kPublicKeyBytes);
+        QCOMPARE(Updater::TrustedPublicKey(), Updater::BuiltInPublicKey());
+        const Updater::KeyPair own = Updater::GenerateKeyPair();
+        QSettings().setValue(QStringLiteral("Update/PublicKey"), Updater::ToText(own.publicKey));
+        QCOMPARE(Updater::TrustedPublicKey(), own.publicKey);
+        // A setting that is not a key trusts nothing, rather than falling back.
+        QSettings().setValue(QStringLiteral("Update/PublicKey"), QStringLiteral("not a key"));
+        QVERIFY(Updater::TrustedPublicKey().isEmpty());
+        const QByteArray sig = Updater::SignInstaller("abc", QStringLiteral("1.0"), own.secretKey);
+        QVERIFY(!Updater::VerifyInstaller("abc", QStringLiteral("1.0"), sig, Updater::TrustedPublicKey()));
+    }
 
     void keygenWritesASecretAndAPublicKey()
     {
