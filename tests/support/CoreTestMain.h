@@ -1,16 +1,18 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QtTest>
 
-// QTEST_GUILESS_MAIN with settings kept apart from the user's.
+// QTEST_GUILESS_MAIN with settings kept apart from the user's and from other test programs.
 #define VORN_CORE_TEST_MAIN(TestObject)                                                                      \
     int main(int argc, char *argv[])                                                                         \
     {                                                                                                        \
         QStandardPaths::setTestModeEnabled(true);                                                            \
         QCoreApplication app(argc, argv);                                                                    \
         app.setOrganizationName(QStringLiteral("vorn"));                                                     \
-        app.setApplicationName(QStringLiteral("vorn-online"));                                               \
+        app.setApplicationName(QStringLiteral("vorn-online-") +                                              \
+                               QFileInfo(QString::fromLocal8Bit(argv[0])).baseName());                       \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return QTest::qExec(&tc, argc, argv);                                                                \
