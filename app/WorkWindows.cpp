@@ -1,18 +1,16 @@
 #include "app/WorkWindows.h"
 
-#include "sparring/UfmAthletes.h"
-#include "sparring/UfmAthletesCenter.h"
-#include "pumsae/UfmAthletesPum.h"
 #include "app/uLogin.h"
 #include "officials/UfmCenterRegist.h"
 #include "officials/UfmCoachRegist.h"
 #include "officials/UfmLoginUserEdit.h"
+#include "pumsae/UfmAthletesPum.h"
+#include "sparring/UfmAthletes.h"
+#include "sparring/UfmAthletesCenter.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHash>
-#include <QLabel>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -20,22 +18,6 @@ QHash<QString, WindowFactory> &registry()
 {
     static QHash<QString, WindowFactory> classes;
     return classes;
-}
-
-// Stands in for a work window until its unit exists: says which window opens here.
-WindowFactory placeholder(const QString &className, const QString &caption)
-{
-    return [className, caption](QWidget *parent) -> QWidget * {
-        auto *w = new QWidget(parent);
-        w->setObjectName(className.mid(1));
-        w->setWindowTitle(caption);
-        auto *layout = new QVBoxLayout(w);
-        auto *label =
-            new QLabel(QStringLiteral("이곳에 \"%1\" 창(%2)이 열립니다.").arg(caption, className), w);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-        return w;
-    };
 }
 
 } // namespace

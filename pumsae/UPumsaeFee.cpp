@@ -8,12 +8,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-QString PumsaeTotalText(double sum)
-{
-    // "#," leaves no digit for zero.
-    return (std::llround(sum) == 0 ? QString() : GroupedNumber(sum)) + QStringLiteral("원");
-}
-
 TPumsaeFeePanel::TPumsaeFeePanel(QWidget *parent)
     : QGroupBox(QStringLiteral("대회참가비 및 입금계좌 안내"), parent)
 {

@@ -2,6 +2,7 @@
 
 #include "app/GlobalVars.h"
 #include "common/EntryKey.h"
+#include "common/Money.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/ResultSetModel.h"
@@ -605,8 +606,9 @@ void TfmAthletesPum::btnAthleteDelClick()
 
 void TfmAthletesPum::btnCalculateClick()
 {
-    if (gridAthlete->rowCount() > 0)
-        m_fee->setTotalText(PumsaeTotalText(gridAthlete->footerSum(QStringLiteral("gridAthleteA_PRICE"))));
+    // An empty list owes nothing: a total left over from another dojang or competition would
+    // tell the user to pay for entries this list does not hold.
+    m_fee->setTotalText(FeeText(gridAthlete->footerSum(QStringLiteral("gridAthleteA_PRICE"))));
 }
 
 void TfmAthletesPum::btnPrintClick()

@@ -557,8 +557,8 @@ void TfmAthletes::btnAthleteDelClick()
 
 void TfmAthletes::btnCalculateClick()
 {
-    if (gridAthlete->rowCount() > 0)
-        feeBox->setTotal(gridAthlete->footerSum(S("gridAthleteA_PRICE")));
+    // An empty list owes nothing: keeping the last total would show another team's fee.
+    feeBox->setTotal(gridAthlete->footerSum(S("gridAthleteA_PRICE")));
 }
 
 void TfmAthletes::btnPrintClick()

@@ -153,8 +153,8 @@ private slots:
         QCOMPARE(CurCompetId, 5);
         QVERIFY(!add->isEnabled());
         QCOMPARE(athletes()->rowCount(), 0);
-        QCOMPARE(total(), QStringLiteral("140,000원")); // an empty list keeps the last total
-        grid(w, "gridCompet")->focusRow(1);             // status 0 keeps them as they were
+        QCOMPARE(total(), QStringLiteral("0원")); // no total left over from the other competition
+        grid(w, "gridCompet")->focusRow(1);       // status 0 keeps them as they were
         QCOMPARE(CurCompetStatus, 0);
         QVERIFY(!add->isEnabled());
         grid(w, "gridCompet")->focusRow(3); // status 3
@@ -224,7 +224,7 @@ private slots:
         open(competRow);
         QCOMPARE(CurCompetId, compet);
         QCOMPARE(athletes()->rowCount(), 0);
-        QCOMPARE(total(), QStringLiteral("140,000원"));
+        QCOMPARE(total(), QStringLiteral("0원"));
 
         TfmAthletesPum::EditorRunner =
             individual(individualCat, individualWeight, 1, QStringLiteral("홍길동"),
@@ -427,7 +427,7 @@ private slots:
         QVERIFY(!column("gridAthleteA_NAME").contains(QStringLiteral("한마음A")));
     }
 
-    void deletingLastEntryKeepsTotal()
+    void deletingLastEntryClearsTotal()
     {
         MessageService::Recorder rec;
         open(2);
@@ -438,7 +438,7 @@ private slots:
         rec.answers << QMessageBox::Yes;
         w->btnAthleteDelClick();
         QCOMPARE(athletes()->rowCount(), 0);
-        QCOMPARE(total(), QStringLiteral("30,000원"));
+        QCOMPARE(total(), QStringLiteral("0원"));
     }
 
     void mergedCellsAndRowNumbers()
@@ -482,9 +482,6 @@ private slots:
 
     void calculateButtonAndZeroSum()
     {
-        QCOMPARE(PumsaeTotalText(0), QStringLiteral("원"));
-        QCOMPARE(PumsaeTotalText(80000), QStringLiteral("80,000원"));
-        QCOMPARE(PumsaeTotalText(1234567.6), QStringLiteral("1,234,568원"));
         open();
         w->feePanel()->setTotalText(QString());
         click("btnCalculate");

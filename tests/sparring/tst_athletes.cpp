@@ -130,14 +130,14 @@ private slots:
         QCOMPARE(total(w), QStringLiteral("150,000원"));
         QCOMPARE(w.btnAthleteAdd->statusTip(), QStringLiteral("신규 선수를 추가합니다."));
 
-        // Another school reloads the list; the old total stays when a list is empty.
+        // Another school reloads the list; an empty list owes nothing.
         QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5));
         QCOMPARE(CurSchoolId, 5);
         QCOMPARE(names(w.gridAthlete), QStringList({"강하준"}));
         QCOMPARE(total(w), QStringLiteral("70,000원"));
         QVERIFY(w.gridCompet->locate(QStringLiteral("ID"), 3)); // no entries there
         QCOMPARE(w.gridAthlete->rowCount(), 0);
-        QCOMPARE(total(w), QStringLiteral("70,000원"));
+        QCOMPARE(total(w), QStringLiteral("0원"));
         QCOMPARE(w.lblCompetName->text(),
                  QStringLiteral("온라인 대회접수(겨루기) - 2026 교육감기 태권도대회"));
     }
