@@ -5,9 +5,9 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
-  fonts-nanum poppler-utils libsodium-dev
+  fonts-nanum fonts-dejavu-core poppler-utils libsodium-dev xdg-utils
   procps iproute2
 )
 
