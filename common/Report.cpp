@@ -2,10 +2,12 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 namespace report {
 
@@ -46,6 +48,19 @@ QFont deviceFont(const Font &font, double dpi)
 double textHeightMm(const Font &font)
 {
     return font.px * kMmPerInch / 96.0 * 1.3;
+}
+
+// The longest beginning of the text, cut between characters, that is no wider than `width`.
+QString wholeCharactersFitting(const QFontMetricsF &metrics, const QString &text, double width)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype fits = 0;
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        if (metrics.horizontalAdvance(text.left(at)) > width)
+            break;
+        fits = at;
+    }
+    return text.left(fits);
 }
 
 } // namespace
@@ -143,11 +158,25 @@ void Document::paintPage(QPainter &painter, int page, double dpi) const
             switch (item.kind) {
             case ItemKind::Text: {
                 const double h = (item.height > 0 ? item.height : textHeightMm(item.font)) * k;
+                const QRectF box(x, y, item.width * k, h);
+                const QString content = expand(item.text, row, page);
                 painter.setFont(deviceFont(item.font, dpi));
                 painter.setPen(item.color);
-                painter.drawText(QRectF(x, y, item.width * k, h),
-                                 int(item.align) | Qt::TextSingleLine | Qt::TextDontClip,
-                                 expand(item.text, row, page));
+                if (!item.clip) {
+                    painter.drawText(box, int(item.align) | Qt::TextSingleLine | Qt::TextDontClip, content);
+                    break;
+                }
+                Qt::Alignment align = item.align;
+                QString shown = content;
+                const QFontMetricsF metrics(painter.font(), painter.device());
+                if (metrics.horizontalAdvance(shown) > box.width()) {
+                    align = (align & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+                    shown = wholeCharactersFitting(metrics, shown, box.width());
+                }
+                painter.save();
+                painter.setClipRect(box, Qt::IntersectClip);
+                painter.drawText(box, int(align) | Qt::TextSingleLine | Qt::TextDontClip, shown);
+                painter.restore();
                 break;
             }
             case ItemKind::Line: {

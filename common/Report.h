@@ -49,6 +49,9 @@ struct Item
     double lineWidth = 1; // Line: pixels at 96 dpi; a horizontal rule `width` long at `top`
     QImage picture;       // Picture
     bool fit = false;     // Picture: fitted into width x height, else printed at its own size (96 dpi)
+    // Text: cut at the edges of width x height instead of running past them; a text wider than
+    // the box then keeps its beginning visible, whatever its horizontal alignment.
+    bool clip = false;
 };
 
 struct Band

@@ -121,6 +121,14 @@ Item text(const QString &name, double left, double top, double width, double hei
     return it;
 }
 
+// Field texts and settings texts stay inside their boxes, so a long value never runs into the
+// neighbouring panel.
+Item clipped(Item it)
+{
+    it.clip = true;
+    return it;
+}
+
 } // namespace
 
 QImage AssociationLogo(CardKind kind)
@@ -152,23 +160,25 @@ report::Document NameTagDocument(const NameTagData &row, CardKind kind)
     items << picture(QStringLiteral("bottomStrip"), 0, 125, 190, 10, solidImage(blue, 190, 10));
 
     // Front.
-    items << text(QStringLiteral("year"), 19, 9, 27, 8, QStringLiteral("[reg_year]"), arial, 27, true);
+    items << clipped(
+        text(QStringLiteral("year"), 19, 9, 27, 8, QStringLiteral("[reg_year]"), arial, 27, true));
     items << text(QStringLiteral("title"), 19, 18, 55, 12, QStringLiteral("임원등록증"), headline, 40, false,
                   maroon);
     items << centredPicture(QStringLiteral("photo"), 27, 31, 40, 45, PhotoFrame::decode(row.d_picture));
     items << picture(QStringLiteral("photoFrame"), 27, 31, 40, 45, outlineImage(40, 45));
-    items << text(QStringLiteral("name"), 26, 77, 41, 11, QStringLiteral("[d_name]"), arial, 37, true,
-                  Qt::black, Qt::AlignCenter);
+    items << clipped(text(QStringLiteral("name"), 26, 77, 41, 11, QStringLiteral("[d_name]"), arial, 37, true,
+                          Qt::black, Qt::AlignCenter));
     items << text(QStringLiteral("positionLabel"), 5.5, 90.6, dojang ? 16 : 18, 7, QStringLiteral("직위: "),
                   gulim, 21, true);
     if (dojang)
         items << text(QStringLiteral("position"), 25.3, 90.7, 16, 7, QStringLiteral("관 장"), gulim, 21,
                       true);
     else
-        items << text(QStringLiteral("position"), 26, 90.8, 21, 6, QStringLiteral("[d_jigwi]"), gulim, 21,
-                      true);
+        items << clipped(
+            text(QStringLiteral("position"), 26, 90.8, 21, 6, QStringLiteral("[d_jigwi]"), gulim, 21, true));
     items << text(QStringLiteral("schoolLabel"), 5.5, 98.4, 18, 6, QStringLiteral("소속: "), gulim, 21, true);
-    items << text(QStringLiteral("school"), 25, 98.7, 63, 6, QStringLiteral("[d_school]"), gulim, 21, true);
+    items << clipped(
+        text(QStringLiteral("school"), 25, 98.7, 63, 6, QStringLiteral("[d_school]"), gulim, 21, true));
     items << centredPicture(QStringLiteral("frontLogo"), 22, 107.3, 61, 16, logo);
     items << text(QStringLiteral("frontFooter"), 26, 126.5, 48, 7, QStringLiteral("누리태권도협회"), gulim,
                   21, true, Qt::white);
@@ -191,21 +201,22 @@ report::Document NameTagDocument(const NameTagData &row, CardKind kind)
                       notes.at(i), gulim, 16, false);
     if (dojang) {
         items << centredPicture(QStringLiteral("backLogo"), 112.5, 89.2, 57, 14, logo);
-        items << text(QStringLiteral("backAddress"), 103, 106.4, 79, 5,
-                      QStringList{assoc.addressLine1, assoc.addressLine2}.join(QLatin1Char(' ')).trimmed(),
-                      arial, 16, true, Qt::black, Qt::AlignCenter);
-        items << text(QStringLiteral("backTelephone"), 103, 112.2, 79, 5,
-                      QStringLiteral("전화: ") + assoc.telephone, arial, 16, true, Qt::black,
-                      Qt::AlignCenter);
+        items << clipped(
+            text(QStringLiteral("backAddress"), 103, 106.4, 79, 5,
+                 QStringList{assoc.addressLine1, assoc.addressLine2}.join(QLatin1Char(' ')).trimmed(), arial,
+                 16, true, Qt::black, Qt::AlignCenter));
+        items << clipped(text(QStringLiteral("backTelephone"), 103, 112.2, 79, 5,
+                              QStringLiteral("전화: ") + assoc.telephone, arial, 16, true, Qt::black,
+                              Qt::AlignCenter));
     } else {
         items << centredPicture(QStringLiteral("backLogo"), 112.3, 85.2, 59, 19, logo);
-        items << text(QStringLiteral("backAddress1"), 104.9, 105.9, 75, 4.5, assoc.addressLine1, dotum, 15,
-                      true, Qt::black, Qt::AlignCenter);
-        items << text(QStringLiteral("backAddress2"), 104.9, 110.4, 75, 4.5, assoc.addressLine2, dotum, 15,
-                      true, Qt::black, Qt::AlignCenter);
-        items << text(QStringLiteral("backTelephone"), 103, 115.9, 79, 5,
-                      QStringLiteral("전화: ") + assoc.telephone, dotum, 16, true, Qt::black,
-                      Qt::AlignCenter);
+        items << clipped(text(QStringLiteral("backAddress1"), 104.9, 105.9, 75, 4.5, assoc.addressLine1,
+                              dotum, 15, true, Qt::black, Qt::AlignCenter));
+        items << clipped(text(QStringLiteral("backAddress2"), 104.9, 110.4, 75, 4.5, assoc.addressLine2,
+                              dotum, 15, true, Qt::black, Qt::AlignCenter));
+        items << clipped(text(QStringLiteral("backTelephone"), 103, 115.9, 79, 5,
+                              QStringLiteral("전화: ") + assoc.telephone, dotum, 16, true, Qt::black,
+                              Qt::AlignCenter));
     }
     items << text(QStringLiteral("backFooter"), 122.3, 126.5, 48, 7, QStringLiteral("누리태권도협회"), gulim,
                   21, true, Qt::white);

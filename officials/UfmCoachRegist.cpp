@@ -136,6 +136,13 @@ void TfmCoachRegist::buildLayout()
     grid->addWidget(edtJudgeGub, row, 1);
     grid->addWidget(captionFor(edtJudgeNo, QStringLiteral("급 No."), info), row, 2);
     grid->addWidget(edtJudgeNo, row++, 3);
+    // A narrowed window still shows a whole resident number and licence numbers.
+    const auto digitsWide = [](QLineEdit *e, int chars) {
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 12);
+    };
+    digitsWide(edtJumin, 13);
+    digitsWide(edtDanNo, 11);
+    digitsWide(edtJudgeNo, 11);
 
     auto *photoGroup = new QGroupBox(QStringLiteral("사진"), info);
     auto *photoLayout = new QVBoxLayout(photoGroup);

@@ -14,6 +14,7 @@
 #include "widgets/ResultGrid.h"
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -360,7 +361,25 @@ private slots:
         QVERIFY(w->nameTagData(row));
         QCOMPARE(row.d_school, longName.left(15));
         QCOMPARE(row.d_jigwi, QString());
-        QVERIFY(NameTagDocument(row, CardKind::Official).pageTexts(0).contains(longName.left(15)));
+        const report::Document card = NameTagDocument(row, CardKind::Official);
+        QVERIFY(card.pageTexts(0).contains(longName.left(15)));
+        // Fifteen syllables are wider than the 63 mm school box: the text stops at the box and
+        // leaves the front panel's right edge (95 mm) clear.
+        const double dpi = 150, k = dpi / 25.4;
+        QImage page(qRound(210 * k), qRound(297 * k), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        card.paintPage(painter, 0, dpi);
+        painter.end();
+        auto ink = [&](double leftMm, double rightMm) {
+            int n = 0;
+            for (int y = qRound((10 + 98.7) * k); y <= qRound((10 + 104.7) * k); ++y)
+                for (int x = qRound((10 + leftMm) * k); x <= qRound((10 + rightMm) * k); ++x)
+                    n += qGray(page.pixel(x, y)) < 128;
+            return n;
+        };
+        QVERIFY(ink(25, 88) > 0);
+        QCOMPARE(ink(88.3, 94.5), 0);
     }
 
     void noAssignmentNoCard()

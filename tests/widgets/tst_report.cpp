@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -99,6 +100,63 @@ private slots:
         }
         QCOMPARE(printedRows, rowCount);
         QVERIFY(doc.pageTexts(0).contains(QStringLiteral("대회명: 시험대회")));
+    }
+
+    // Dark pixels of page 1 inside a rectangle given in millimetres from the paper's corner.
+    static int inkIn(const report::Document &doc, const QRectF &mm)
+    {
+        const double dpi = 150, k = dpi / 25.4;
+        QImage img(qRound(210 * k), qRound(297 * k), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        doc.paintPage(painter, 0, dpi);
+        painter.end();
+        int ink = 0;
+        const QRect px(QPoint(qRound(mm.left() * k), qRound(mm.top() * k)),
+                       QPoint(qRound(mm.right() * k), qRound(mm.bottom() * k)));
+        for (int y = px.top(); y <= px.bottom(); ++y)
+            for (int x = px.left(); x <= px.right(); ++x)
+                ink += qGray(img.pixel(x, y)) < 128;
+        return ink;
+    }
+
+    void clippedTextStaysInItsBox_data()
+    {
+        QTest::addColumn<bool>("clip");
+        QTest::addColumn<int>("align");
+        QTest::newRow("unclipped runs past its box") << false << int(Qt::AlignLeft | Qt::AlignVCenter);
+        QTest::newRow("clipped, left") << true << int(Qt::AlignLeft | Qt::AlignVCenter);
+        QTest::newRow("clipped, centred keeps the beginning") << true << int(Qt::AlignCenter);
+    }
+    void clippedTextStaysInItsBox()
+    {
+        QFETCH(bool, clip);
+        QFETCH(int, align);
+        using namespace report;
+        Template t;
+        t.title.height = 20;
+        // Box 40 x 8 mm at (50, 10) on paper: far too narrow for the text.
+        t.title.items = {{.left = 40,
+                          .top = 0,
+                          .width = 40,
+                          .height = 8,
+                          .text = "[long]",
+                          .font = {"굴림체", 21},
+                          .align = Qt::Alignment(align),
+                          .clip = clip}};
+        const Document doc(t, {{"long", QStringLiteral("서울특별시립한강국제중고등학교부설")}}, {});
+        const int inside = inkIn(doc, QRectF(50, 10, 40, 8));
+        const int right = inkIn(doc, QRectF(90.5, 8, 60, 12));
+        const int left = inkIn(doc, QRectF(0, 8, 49.5, 12));
+        QVERIFY(inside > 0);
+        if (!clip) {
+            QVERIFY(right > 0);
+            return;
+        }
+        QCOMPARE(right, 0);
+        QCOMPARE(left, 0);
+        QVERIFY(inkIn(doc, QRectF(50, 10, 5, 8)) > 0); // the first syllable is printed
+        QCOMPARE(doc.pageTexts(0), QStringList{QStringLiteral("서울특별시립한강국제중고등학교부설")});
     }
 
     void pdfKeepsKoreanTextAndSpaces()
