@@ -94,6 +94,9 @@ TMemberGrid::TMemberGrid(QWidget *parent) : QTableWidget(kRows, 3, parent)
     setColumnWidth(kNameColumn, 110);
     horizontalHeader()->setStretchLastSection(true);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    // All ten rows in view, without scrolling.
+    setMinimumHeight(horizontalHeader()->sizeHint().height() +
+                     kRows * verticalHeader()->defaultSectionSize() + 2 * frameWidth() + 2);
     for (int r = 0; r < kRows; ++r) {
         auto *no = new QTableWidgetItem(QString::number(r + 1));
         no->setTextAlignment(Qt::AlignCenter);

@@ -103,7 +103,8 @@ TfmAthleteEdit::TfmAthleteEdit(QWidget *parent) : QDialog(parent)
     layout->addWidget(group);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize); // fixed border
-    setMinimumWidth(279);
+    // A fixed-size dialog takes its layout's size: widen the group to the dialog's 279 pixels.
+    group->setMinimumWidth(279 - layout->contentsMargins().left() - layout->contentsMargins().right());
 
     connect(btnSave, &QPushButton::clicked, this, &TfmAthleteEdit::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -94,7 +94,8 @@ public:
         }
         painter->save();
         painter->setPen(QColor(0xD0, 0xD0, 0xD0));
-        painter->drawLine(cell.topRight(), cell.bottomRight());
+        // A two-line record's upper line runs across the row: no column rule through it.
+        painter->drawLine(QPoint(cell.right(), opt.rect.top()), cell.bottomRight());
         if (!next)
             painter->drawLine(cell.bottomLeft(), cell.bottomRight());
         painter->restore();
@@ -647,8 +648,7 @@ void ResultGrid::setFooterVisible(bool visible)
 {
     m_footerVisible = visible;
     m_footer->setVisible(visible);
-    setViewportMargins(0, 0, 0, visible ? fontMetrics().height() + 10 : 0);
-    layoutFooter();
+    updateGeometries();
 }
 
 void ResultGrid::setHeaderVisible(bool visible)
@@ -656,13 +656,68 @@ void ResultGrid::setHeaderVisible(bool visible)
     horizontalHeader()->setVisible(visible);
 }
 
+int ResultGrid::footerHeight() const
+{
+    return fontMetrics().height() + 10;
+}
+
+void ResultGrid::updateGeometries()
+{
+    // The table view lays out its headers with a viewport that reaches the bottom edge, and
+    // a viewport resize calls this again: keep the nested calls to the footer's own part.
+    if (m_inGeometries) {
+        fitViewportToFooter();
+        return;
+    }
+    m_inGeometries = true;
+    QTableView::updateGeometries();
+    QMargins margins = viewportMargins();
+    margins.setBottom(m_footerVisible ? footerHeight() : 0);
+    setViewportMargins(margins);
+    fitViewportToFooter();
+    m_inGeometries = false;
+}
+
+void ResultGrid::fitViewportToFooter()
+{
+    const QRect vg = viewport()->geometry();
+    if (!verticalHeader()->isHidden()) {
+        const QRect h = verticalHeader()->geometry();
+        verticalHeader()->setGeometry(h.x(), vg.top(), h.width(), vg.height());
+    }
+    if (!horizontalHeader()->isHidden()) {
+        const QRect h = horizontalHeader()->geometry();
+        horizontalHeader()->setGeometry(vg.left(), h.y(), vg.width(), h.height());
+    }
+    // The scroll range was worked out for the taller viewport; the last rows must stay reachable.
+    const int rows = verticalHeader()->count();
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+        int fit = 0;
+        int used = 0;
+        for (int r = rows - 1; r >= 0; --r) {
+            if (verticalHeader()->isSectionHidden(r))
+                continue;
+            used += verticalHeader()->sectionSize(r);
+            if (used > vg.height())
+                break;
+            ++fit;
+        }
+        verticalScrollBar()->setPageStep(qMax(1, fit));
+        verticalScrollBar()->setRange(0, qMax(0, rows - fit));
+    } else {
+        verticalScrollBar()->setPageStep(vg.height());
+        verticalScrollBar()->setRange(0, qMax(0, verticalHeader()->length() - vg.height()));
+    }
+    layoutFooter();
+}
+
 void ResultGrid::layoutFooter()
 {
     if (!m_footerVisible)
         return;
     const QRect vp = viewport()->geometry();
-    const int h = fontMetrics().height() + 10;
-    m_footer->setGeometry(frameWidth(), vp.bottom() + 1, width() - 2 * frameWidth(), h);
+    m_footer->setGeometry(frameWidth(), vp.bottom() + 1, vp.right() + 1 - frameWidth(), footerHeight());
+    m_footer->raise();
     m_footer->update();
 }
 

@@ -170,6 +170,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
@@ -178,6 +179,9 @@ private:
     void onProcRowChanged(int row);
     void onHeaderClicked(int section);
     void layoutFooter();
+    int footerHeight() const;
+    // Keeps the viewport clear of the footer: headers and scroll range follow the smaller viewport.
+    void fitViewportToFooter();
     void applyColumns();
     void emitFocus();
 
@@ -187,6 +191,7 @@ private:
     QWidget *m_footer = nullptr;
     bool m_footerVisible = false;
     bool m_syncing = false;
+    bool m_inGeometries = false;
     int m_lastEmittedSource = -2;
 };
 

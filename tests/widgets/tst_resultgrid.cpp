@@ -172,6 +172,39 @@ private slots:
         QVERIFY(!g.grab().isNull()); // paints merged cells and the footer without trouble
     }
 
+    // The footer row lies inside the grid, under the rows and never over them, at every size;
+    // the last row can still be scrolled into view above it.
+    void footerStaysVisibleUnderTheRows()
+    {
+        ResultGrid g;
+        g.setup(m_dm->source(QStringLiteral("APPLIED_ATHLETE_SEL")), athleteColumns());
+        const QWidget *footer = g.findChild<QWidget *>(QStringLiteral("footer"));
+        QVERIFY(footer);
+        g.show();
+        for (const QSize size : {QSize(700, 120), QSize(700, 400), QSize(500, 140)}) {
+            g.resize(size);
+            QCoreApplication::processEvents();
+            const QRect vp = g.viewport()->geometry();
+            QVERIFY(footer->isVisible());
+            QVERIFY2(g.rect().contains(footer->geometry()),
+                     qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+            QVERIFY(footer->geometry().top() > vp.bottom());
+            QVERIFY(g.verticalHeader()->geometry().bottom() <= vp.bottom());
+            g.scrollToBottom();
+            QCoreApplication::processEvents();
+            const QRect last = g.visualRect(g.gridModel()->index(g.rowCount() - 1, 1));
+            QVERIFY2(g.viewport()->rect().contains(last),
+                     qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+            g.scrollToTop();
+        }
+        // Without a sum there is no footer and the rows take its place.
+        const int withFooter = g.viewport()->height();
+        g.setFooterVisible(false);
+        QCoreApplication::processEvents();
+        QVERIFY(!footer->isVisible());
+        QCOMPARE(g.viewport()->height(), withFooter + footer->height());
+    }
+
     void focusFollowsKeyAcrossRefresh()
     {
         ResultGrid g;
