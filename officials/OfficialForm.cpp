@@ -5,8 +5,11 @@
 #include "data/ProcCatalogue.h"
 #include "widgets/MessageService.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVariant>
 
 namespace OfficialForm {
@@ -101,6 +104,77 @@ QLabel *note(const QString &text, const char *color, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
     return label;
+}
+
+QLineEdit *lineEdit(const char *name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QPushButton *button(const char *name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+RecordRows addRecordRows(QGridLayout *grid, int &row, QWidget *parent, const char *procName, bool addressNote)
+{
+    RecordRows r{};
+    r.name = lineEdit("edtName", parent);
+    limitToCatalogue(r.name, procName, "M_NAME");
+    grid->addWidget(captionFor(r.name, QStringLiteral("성     명"), parent), row, 0);
+    grid->addWidget(r.name, row++, 1, 1, 3);
+
+    r.jumin = lineEdit("edtJumin", parent);
+    limitToCatalogue(r.jumin, procName, "M_JUMIN");
+    grid->addWidget(captionFor(r.jumin, QStringLiteral("주민번호"), parent), row, 0);
+    grid->addWidget(r.jumin, row, 1, 1, 2);
+    grid->addWidget(note(QStringLiteral("(숫자만입력)"), "red", parent), row++, 3);
+
+    r.phone = lineEdit("edtPhone", parent);
+    limitToCatalogue(r.phone, procName, "M_TEL");
+    grid->addWidget(captionFor(r.phone, QStringLiteral("연 락 처"), parent), row, 0);
+    grid->addWidget(r.phone, row++, 1, 1, 3);
+
+    r.email = lineEdit("edtEmail", parent);
+    limitToCatalogue(r.email, procName, "M_EMAIL");
+    r.email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhPreferLatin);
+    grid->addWidget(captionFor(r.email, QStringLiteral("이 메 일"), parent), row, 0);
+    grid->addWidget(r.email, row++, 1, 1, 3);
+
+    r.address = lineEdit("edtAddress", parent);
+    limitToCatalogue(r.address, procName, "M_ADDR");
+    grid->addWidget(captionFor(r.address, QStringLiteral("주    소"), parent), row, 0);
+    if (addressNote) {
+        grid->addWidget(r.address, row, 1, 1, 2);
+        grid->addWidget(note(QStringLiteral("(한글50자까지)"), "red", parent), row++, 3);
+    } else {
+        grid->addWidget(r.address, row++, 1, 1, 3);
+    }
+
+    r.dan = lineEdit("edtDan", parent);
+    r.dan->setMaxLength(2);
+    r.dan->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), r.dan));
+    r.danNo = lineEdit("edtDanNo", parent);
+    limitToCatalogue(r.danNo, procName, "M_DANNO");
+    grid->addWidget(captionFor(r.dan, QStringLiteral("현    단"), parent), row, 0);
+    grid->addWidget(r.dan, row, 1);
+    grid->addWidget(captionFor(r.danNo, QStringLiteral("단 No."), parent), row, 2);
+    grid->addWidget(r.danNo, row++, 3);
+
+    r.judgeGub = lineEdit("edtJudgeGub", parent);
+    r.judgeGub->setMaxLength(2);
+    r.judgeNo = lineEdit("edtJudgeNo", parent);
+    limitToCatalogue(r.judgeNo, procName, "M_JUDGENO");
+    grid->addWidget(captionFor(r.judgeGub, QStringLiteral("심    판"), parent), row, 0);
+    grid->addWidget(r.judgeGub, row, 1);
+    grid->addWidget(captionFor(r.judgeNo, QStringLiteral("급 No."), parent), row, 2);
+    grid->addWidget(r.judgeNo, row++, 3);
+    return r;
 }
 
 } // namespace OfficialForm

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QGridLayout;
+class QPushButton;
+
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -46,5 +49,17 @@ QLabel *captionFor(QWidget *box, const QString &caption, QWidget *parent);
 
 // Red or blue note text.
 QLabel *note(const QString &text, const char *color, QWidget *parent);
+
+QLineEdit *lineEdit(const char *name, QWidget *parent);
+QPushButton *button(const char *name, const QString &text, QWidget *parent);
+
+// The boxes an official's record shares between sign-up and the record window, from name to
+// referee licence, added to a four-column grid from `row` on and limited to `procName`'s sizes.
+struct RecordRows
+{
+    QLineEdit *name, *jumin, *phone, *email, *address, *dan, *danNo, *judgeGub, *judgeNo;
+};
+RecordRows addRecordRows(QGridLayout *grid, int &row, QWidget *parent, const char *procName,
+                         bool addressNote);
 
 } // namespace OfficialForm

@@ -21,21 +21,6 @@
 using namespace OfficialForm;
 
 namespace {
-QLineEdit *lineEdit(const char *name, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
-QPushButton *button(const char *name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 bool fail(QWidget *parent, QLineEdit *box, const QString &message)
 {
     MessageService::show(parent, message);

@@ -26,21 +26,6 @@
 using namespace OfficialForm;
 
 namespace {
-QLineEdit *lineEdit(const char *name, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
-QPushButton *button(const char *name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 GridColumn column(const char *field, const QString &caption, bool visible, int width = 80)
 {
     GridColumn c;
@@ -97,45 +82,16 @@ void TfmCoachRegist::buildLayout()
         h->addStretch();
         grid->addLayout(h, row++, 1, 1, 3);
     }
-    edtName = lineEdit("edtName", info);
-    limitToCatalogue(edtName, "REGISTED_DIRECTOR_UPD", "M_NAME");
-    grid->addWidget(captionFor(edtName, QStringLiteral("성     명"), info), row, 0);
-    grid->addWidget(edtName, row++, 1, 1, 3);
-    edtJumin = lineEdit("edtJumin", info);
-    limitToCatalogue(edtJumin, "REGISTED_DIRECTOR_UPD", "M_JUMIN");
-    grid->addWidget(captionFor(edtJumin, QStringLiteral("주민번호"), info), row, 0);
-    grid->addWidget(edtJumin, row, 1, 1, 2);
-    grid->addWidget(note(QStringLiteral("(숫자만입력)"), "red", info), row++, 3);
-    edtPhone = lineEdit("edtPhone", info);
-    limitToCatalogue(edtPhone, "REGISTED_DIRECTOR_UPD", "M_TEL");
-    grid->addWidget(captionFor(edtPhone, QStringLiteral("연 락 처"), info), row, 0);
-    grid->addWidget(edtPhone, row++, 1, 1, 3);
-    edtEmail = lineEdit("edtEmail", info);
-    limitToCatalogue(edtEmail, "REGISTED_DIRECTOR_UPD", "M_EMAIL");
-    edtEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhPreferLatin);
-    grid->addWidget(captionFor(edtEmail, QStringLiteral("이 메 일"), info), row, 0);
-    grid->addWidget(edtEmail, row++, 1, 1, 3);
-    edtAddress = lineEdit("edtAddress", info);
-    limitToCatalogue(edtAddress, "REGISTED_DIRECTOR_UPD", "M_ADDR");
-    grid->addWidget(captionFor(edtAddress, QStringLiteral("주    소"), info), row, 0);
-    grid->addWidget(edtAddress, row++, 1, 1, 3);
-    edtDan = lineEdit("edtDan", info);
-    edtDan->setMaxLength(2);
-    edtDan->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtDan));
-    edtDanNo = lineEdit("edtDanNo", info);
-    limitToCatalogue(edtDanNo, "REGISTED_DIRECTOR_UPD", "M_DANNO");
-    grid->addWidget(captionFor(edtDan, QStringLiteral("현    단"), info), row, 0);
-    grid->addWidget(edtDan, row, 1);
-    grid->addWidget(captionFor(edtDanNo, QStringLiteral("단 No."), info), row, 2);
-    grid->addWidget(edtDanNo, row++, 3);
-    edtJudgeGub = lineEdit("edtJudgeGub", info);
-    edtJudgeGub->setMaxLength(2);
-    edtJudgeNo = lineEdit("edtJudgeNo", info);
-    limitToCatalogue(edtJudgeNo, "REGISTED_DIRECTOR_UPD", "M_JUDGENO");
-    grid->addWidget(captionFor(edtJudgeGub, QStringLiteral("심    판"), info), row, 0);
-    grid->addWidget(edtJudgeGub, row, 1);
-    grid->addWidget(captionFor(edtJudgeNo, QStringLiteral("급 No."), info), row, 2);
-    grid->addWidget(edtJudgeNo, row++, 3);
+    const RecordRows rows = addRecordRows(grid, row, info, "REGISTED_DIRECTOR_UPD", false);
+    edtName = rows.name;
+    edtJumin = rows.jumin;
+    edtPhone = rows.phone;
+    edtEmail = rows.email;
+    edtAddress = rows.address;
+    edtDan = rows.dan;
+    edtDanNo = rows.danNo;
+    edtJudgeGub = rows.judgeGub;
+    edtJudgeNo = rows.judgeNo;
     // A narrowed window still shows a whole resident number and licence numbers.
     const auto digitsWide = [](QLineEdit *e, int chars) {
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 12);

@@ -23,15 +23,6 @@
 
 using namespace OfficialForm;
 
-namespace {
-QLineEdit *lineEdit(const char *name, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-} // namespace
-
 TfmLoginUserEdit::TfmLoginUserEdit(data::Connection *connection, QWidget *parent)
     : QDialog(parent), m_connection(connection)
 {
@@ -77,52 +68,16 @@ TfmLoginUserEdit::TfmLoginUserEdit(data::Connection *connection, QWidget *parent
         grid->addLayout(h, row++, 1, 1, 3);
     }
 
-    edtName = lineEdit("edtName", group);
-    limitToCatalogue(edtName, "REGISTED_DIRECTOR_INS", "M_NAME");
-    grid->addWidget(captionFor(edtName, QStringLiteral("성     명"), group), row, 0);
-    grid->addWidget(edtName, row++, 1, 1, 3);
-
-    edtJumin = lineEdit("edtJumin", group);
-    limitToCatalogue(edtJumin, "REGISTED_DIRECTOR_INS", "M_JUMIN");
-    grid->addWidget(captionFor(edtJumin, QStringLiteral("주민번호"), group), row, 0);
-    grid->addWidget(edtJumin, row, 1, 1, 2);
-    grid->addWidget(note(QStringLiteral("(숫자만입력)"), "red", group), row++, 3);
-
-    edtPhone = lineEdit("edtPhone", group);
-    limitToCatalogue(edtPhone, "REGISTED_DIRECTOR_INS", "M_TEL");
-    grid->addWidget(captionFor(edtPhone, QStringLiteral("연 락 처"), group), row, 0);
-    grid->addWidget(edtPhone, row++, 1, 1, 3);
-
-    edtEmail = lineEdit("edtEmail", group);
-    limitToCatalogue(edtEmail, "REGISTED_DIRECTOR_INS", "M_EMAIL");
-    edtEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhPreferLatin);
-    grid->addWidget(captionFor(edtEmail, QStringLiteral("이 메 일"), group), row, 0);
-    grid->addWidget(edtEmail, row++, 1, 1, 3);
-
-    edtAddress = lineEdit("edtAddress", group);
-    limitToCatalogue(edtAddress, "REGISTED_DIRECTOR_INS", "M_ADDR");
-    grid->addWidget(captionFor(edtAddress, QStringLiteral("주    소"), group), row, 0);
-    grid->addWidget(edtAddress, row, 1, 1, 2);
-    grid->addWidget(note(QStringLiteral("(한글50자까지)"), "red", group), row++, 3);
-
-    edtDan = lineEdit("edtDan", group);
-    edtDan->setMaxLength(2);
-    edtDan->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtDan));
-    edtDanNo = lineEdit("edtDanNo", group);
-    limitToCatalogue(edtDanNo, "REGISTED_DIRECTOR_INS", "M_DANNO");
-    grid->addWidget(captionFor(edtDan, QStringLiteral("현    단"), group), row, 0);
-    grid->addWidget(edtDan, row, 1);
-    grid->addWidget(captionFor(edtDanNo, QStringLiteral("단 No."), group), row, 2);
-    grid->addWidget(edtDanNo, row++, 3);
-
-    edtJudgeGub = lineEdit("edtJudgeGub", group);
-    edtJudgeGub->setMaxLength(2);
-    edtJudgeNo = lineEdit("edtJudgeNo", group);
-    limitToCatalogue(edtJudgeNo, "REGISTED_DIRECTOR_INS", "M_JUDGENO");
-    grid->addWidget(captionFor(edtJudgeGub, QStringLiteral("심    판"), group), row, 0);
-    grid->addWidget(edtJudgeGub, row, 1);
-    grid->addWidget(captionFor(edtJudgeNo, QStringLiteral("급 No."), group), row, 2);
-    grid->addWidget(edtJudgeNo, row++, 3);
+    const RecordRows rows = addRecordRows(grid, row, group, "REGISTED_DIRECTOR_INS", true);
+    edtName = rows.name;
+    edtJumin = rows.jumin;
+    edtPhone = rows.phone;
+    edtEmail = rows.email;
+    edtAddress = rows.address;
+    edtDan = rows.dan;
+    edtDanNo = rows.danNo;
+    edtJudgeGub = rows.judgeGub;
+    edtJudgeNo = rows.judgeNo;
 
     auto *photoGroup = new QGroupBox(QStringLiteral("사진"), group);
     auto *photoLayout = new QVBoxLayout(photoGroup);
