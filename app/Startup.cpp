@@ -9,10 +9,53 @@
 #include "data/UDataModule1.h"
 #include "widgets/MessageService.h"
 
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[0], &c, 1);
+}
+
+// SIGTERM and SIGINT end the program normally (leaving the login's modal loop or the main loop).
+// Installed before the database client library is first used: the library then leaves these
+// signals to us instead of taking them for its own shutdown, which would leave the program
+// running.
+void InstallTerminationHandler(VornApplication &app)
+{
+    if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &c, 1);
+        QCoreApplication::exit(0);
+        // Also ends a main loop that starts only after the login's loop has been left.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
+} // namespace
 
 int RunApplication(VornApplication &app, const QString &programFile)
 {
+    InstallTerminationHandler(app);
     RegisterWorkWindows();
 
     const data::ConnectionSettings settings = data::ConnectionSettings::load();

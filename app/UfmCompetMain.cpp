@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -78,10 +80,6 @@ void TfmCompetMain::buildLayout()
 
     m_clientArea = new QWidget(this);
     m_clientArea->setObjectName(QStringLiteral("ClientArea"));
-    m_clientArea->setAutoFillBackground(true);
-    QPalette areaPalette = m_clientArea->palette();
-    areaPalette.setColor(QPalette::Window, areaPalette.color(QPalette::Dark));
-    m_clientArea->setPalette(areaPalette);
     m_clientArea->installEventFilter(this);
     setCentralWidget(m_clientArea);
 
@@ -205,6 +203,13 @@ bool TfmCompetMain::event(QEvent *event)
 
 bool TfmCompetMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // The workspace colour is painted, not set in the area's palette, so the work windows
+    // inside keep the ordinary window colour.
+    if (watched == m_clientArea && event->type() == QEvent::Paint) {
+        QPainter painter(m_clientArea);
+        painter.fillRect(static_cast<QPaintEvent *>(event)->rect(),
+                         m_clientArea->palette().color(QPalette::Dark));
+    }
     if (watched == m_clientArea && event->type() == QEvent::Resize) {
         if (QWidget *w = ActiveWorkWindow())
             w->setGeometry(m_clientArea->rect());
@@ -243,6 +248,9 @@ void TfmCompetMain::OpenChildForm(const QString &className)
     if (w->isWindow())
         w->setWindowFlags(Qt::Widget);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // A work window covers the background panel; without its own background the panel
+    // shows through every spot the window leaves unpainted.
+    w->setAutoFillBackground(true);
     w->setGeometry(m_clientArea->rect());
     w->show();
     w->raise();

@@ -221,6 +221,25 @@ private slots:
         QCOMPARE(main->ActiveWorkWindow(), nullptr);
     }
 
+    void workWindowHidesBackgroundPanel()
+    {
+        // An empty work window: every pixel of it is its own background.
+        RegisterWindowClass<QWidget>(QStringLiteral("TfmEmpty"));
+        show();
+        QWidget *panel = main->findChild<QWidget *>(QStringLiteral("pnlMain"));
+        QWidget *strip = panel->findChild<QWidget *>(QStringLiteral("lblTitle"));
+        const QPoint inStrip = strip->mapTo(main->ClientArea(), QPoint(5, 5));
+        const QColor stripColour = main->ClientArea()->grab().toImage().pixelColor(inStrip);
+        QCOMPARE(stripColour.rgb(), strip->palette().color(QPalette::Window).rgb());
+
+        main->OpenChildForm(QStringLiteral("TfmEmpty"));
+        QWidget *w = main->ActiveWorkWindow();
+        QVERIFY(w);
+        const QImage shown = main->ClientArea()->grab().toImage();
+        // The work window shows the ordinary window colour, not the workspace's nor the strip's.
+        QCOMPARE(shown.pixelColor(inStrip).rgb(), QApplication::palette().color(QPalette::Window).rgb());
+    }
+
     void windowRefusingToCloseStays()
     {
         RegisterWindowClass<StubbornWindow>(QStringLiteral("TfmStubborn"));

@@ -10,10 +10,14 @@
 #include "support/TestMain.h"
 #include "widgets/MessageService.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -165,6 +169,49 @@ private slots:
         QCOMPARE(enabled, (QList<bool>{false, true, false, true}));
         QCOMPARE(LoginMode, 1);
         QCOMPARE(DataModule1, nullptr);
+    }
+
+    // The real program on a fresh home: it makes the demo database, shows the login window
+    // (whose version check has attached the database engine) and ends normally on SIGTERM.
+    void programStartsFreshAndEndsOnTerm()
+    {
+        const QString binary = qEnvironmentVariable("VORN_APP_BINARY");
+        if (binary.isEmpty())
+            QSKIP("VORN_APP_BINARY not set (run through CTest)");
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(binary, {});
+        QVERIFY(program.waitForStarted());
+
+        const QString maps = QStringLiteral("/proc/%1/maps").arg(program.processId());
+        const auto engineLoaded = [&maps] {
+            QFile f(maps);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("libEngine12");
+        };
+        QElapsedTimer t;
+        t.start();
+        while (!engineLoaded() && program.state() == QProcess::Running && t.elapsed() < 60000)
+            QTest::qWait(50);
+        QVERIFY2(engineLoaded(), program.readAllStandardError().constData());
+        QTest::qWait(300);
+        QVERIFY(QFile::exists(home.filePath(QStringLiteral(".local/share/vorn/vorn-online/vornmain.fdb"))));
+        QCOMPARE(program.state(), QProcess::Running);
+
+        ::kill(pid_t(program.processId()), SIGTERM);
+        const bool ended = program.waitForFinished(10000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        QVERIFY2(ended, "the program did not end on SIGTERM");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     }
 };
 
