@@ -78,7 +78,7 @@ TfmAthleteEdit::TfmAthleteEdit(QWidget *parent) : QDialog(parent)
     auto *juminLayout = new QVBoxLayout(juminBox);
     juminLayout->setContentsMargins(0, 0, 0, 0);
     juminLayout->addWidget(EditJumin);
-    juminLayout->addWidget(redNote(QStringLiteral("(\"-\" 없이 숫자만 입력)"), juminBox));
+    juminLayout->addWidget(redNote(QStringLiteral("(\"-\"없이 숫자만 입력)"), juminBox));
     addRow(QStringLiteral("주민번호"), EditJumin, juminBox);
     form->addRow(QString(), chkForien);
     auto *yearBox = new QWidget(group);
