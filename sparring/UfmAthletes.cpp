@@ -420,6 +420,19 @@ void TfmAthletes::showDuplicate()
     MessageService::show(this, kDuplicate);
 }
 
+bool TfmAthletes::executeUnlessDuplicate(data::StoredProc &proc)
+{
+    try {
+        proc.execute();
+    } catch (const data::DbError &e) {
+        if (!e.isDuplicateKey())
+            throw;
+        showDuplicate();
+        return false;
+    }
+    return true;
+}
+
 bool TfmAthletes::athleteExists(const QString &jumin)
 {
     SP_GET_ATHLETE_EXIST->setParam(S("C_ID"), CurCompetId);
@@ -472,15 +485,8 @@ void TfmAthletes::btnAthleteAddClick()
     ins.setParam(S("PLAYER_GROUP"), editor.categoryKey());
     ins.setParam(S("DIRECTOR_ID"), newEntryDirectorId());
     ins.setParam(S("A_PRICE"), GetCategoryPrice(editor.categoryKey()));
-    try {
-        ins.execute();
-    } catch (const data::DbError &e) {
-        // Another workstation entered the same athlete after our check: the server refused it.
-        if (!e.isDuplicateKey())
-            throw;
-        showDuplicate();
+    if (!executeUnlessDuplicate(ins))
         return;
-    }
     DataModule1->proc(S("APPLIED_ATHLETE_SEL")).refresh();
     gridAthlete->locate(S("A_GUID"), guid);
     btnCalculateClick();
@@ -516,14 +522,8 @@ void TfmAthletes::btnAthleteEditClick()
     upd.setParam(S("A_WEIGHT"), editor.weightKey());
     upd.setParam(S("A_YEAR"), yearValue(editor.EditYear->text()));
     upd.setParam(S("A_PRICE"), GetCategoryPrice(editor.categoryKey()));
-    try {
-        upd.execute();
-    } catch (const data::DbError &e) {
-        if (!e.isDuplicateKey())
-            throw;
-        showDuplicate();
+    if (!executeUnlessDuplicate(upd))
         return;
-    }
     DataModule1->proc(S("APPLIED_ATHLETE_SEL")).refresh();
     gridAthlete->locate(S("ID"), id);
     btnCalculateClick();

@@ -73,6 +73,9 @@ private:
     // True (and the message shown) when the resident number is already entered in the competition.
     bool athleteExists(const QString &jumin);
     void showDuplicate();
+    // Executes an insert or update; false (and the message shown) when the server's unique rule
+    // refused it because another workstation entered the same athlete after our check.
+    bool executeUnlessDuplicate(data::StoredProc &proc);
     void setCaption();
 
     data::StoredProc *SP_GET_ATHLETE_EXIST = nullptr;
