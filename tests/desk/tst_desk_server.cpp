@@ -1,0 +1,374 @@
+// The association's desk against the real server on 127.0.0.1:3050 with the three logins: the
+// desk works as VORN_STAFF through its windows (driven by object name); the clubs' side is the
+// real client - its login window, data module, main window and entry list - as VORN_CLIENT.
+#include "app/GlobalVars.h"
+#include "app/UfmCompetMain.h"
+#include "app/WorkWindows.h"
+#include "app/uLogin.h"
+#include "common/AssociationInfo.h"
+#include "data/DbError.h"
+#include "data/UDataModule1.h"
+#include "desk/DeskCatalogue.h"
+#include "desk/UfmDeskAssociation.h"
+#include "desk/UfmDeskCompetitions.h"
+#include "desk/UfmDeskEntries.h"
+#include "desk/UfmDeskKindEdit.h"
+#include "desk/UfmDeskMain.h"
+#include "desk/UfmDeskOfficials.h"
+#include "sparring/UEntryConfirm.h"
+#include "sparring/UfmAthleteEdit.h"
+#include "sparring/UfmAthletes.h"
+#include "support/DemoLogins.h"
+#include "support/TestMain.h"
+#include "support/TestServer.h"
+#include "widgets/MessageService.h"
+#include "widgets/ReportPreview.h"
+#include "widgets/ResultGrid.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <ibase.h>
+
+class TestDeskServer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestServer> m_server;
+    std::unique_ptr<data::Connection> m_staff;
+    std::unique_ptr<TfmDeskMain> m_desk;
+    // The club's side of one test.
+    std::unique_ptr<TDataModule1> m_dm;
+    std::unique_ptr<TfmCompetMain> m_main;
+    QTemporaryDir m_dir;
+
+    // A club logs in through the real login window, as an official of the demo.
+    bool clientLogin(const demo::Official &o)
+    {
+        GlobalVars::resetForTests();
+        TfmLogin login(m_server->client());
+        login.setProgramFile(qEnvironmentVariable("VORN_APP_BINARY"));
+        login.show();
+        login.findChild<QRadioButton *>(QStringLiteral("rbSchool"))->setChecked(true);
+        login.findChild<QLineEdit *>(QStringLiteral("edtRegYear"))->setText(QString::number(o.year));
+        login.findChild<QLineEdit *>(QStringLiteral("edtSearchName"))->setText(QString::fromUtf16(o.name));
+        login.findChild<QLineEdit *>(QStringLiteral("edtSearchBirth"))
+            ->setText(QString::fromLatin1(o.jumin).left(6));
+        QTest::mouseClick(login.findChild<QPushButton *>(QStringLiteral("btnLogin")), Qt::LeftButton);
+        return login.result() == QDialog::Accepted;
+    }
+    // What follows a login: the data module connects, the main window shows.
+    void clientStart()
+    {
+        m_main.reset();
+        m_dm.reset();
+        m_dm = std::make_unique<TDataModule1>(m_server->client(), GlobalVars::SessionBinding());
+        m_main = std::make_unique<TfmCompetMain>();
+        m_main->show();
+    }
+    void clientStop()
+    {
+        m_main.reset();
+        m_dm.reset();
+    }
+    QPushButton *mainButton(const char *name)
+    {
+        return m_main->findChild<QPushButton *>(QLatin1String(name));
+    }
+    // "겨루기접수" in the club's main window; the entry list it opened, if any.
+    TfmAthletes *openSparring()
+    {
+        if (QWidget *open = m_main->ActiveWorkWindow())
+            open->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::mouseClick(mainButton("btnRegFight"), Qt::LeftButton);
+        return qobject_cast<TfmAthletes *>(m_main->ActiveWorkWindow());
+    }
+    template <typename T> T *showTab(T *window)
+    {
+        m_desk->tabDesk->setCurrentWidget(window);
+        return window;
+    }
+    void deskSetStatus(int competId, int status)
+    {
+        TfmDeskCompetitions *w = showTab(m_desk->fmCompetitions);
+        w->FormShow();
+        QVERIFY(w->gridCompet->locate(QStringLiteral("ID"), competId));
+        w->cbStatus->setCurrentIndex(w->cbStatus->findData(status));
+        QTest::mouseClick(w->btnSave, Qt::LeftButton);
+        QCOMPARE(w->gridCompet->focusedValue(QStringLiteral("IS_ACTIVE")).toInt(), status);
+    }
+    static QString pdfText(const QString &path)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (const QString why = TestServer::unavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (qEnvironmentVariableIsEmpty("VORN_APP_BINARY"))
+            QSKIP("VORN_APP_BINARY not set (run through CTest)");
+        m_server = std::make_unique<TestServer>();
+        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+        RegisterWorkWindows();
+        m_staff = std::make_unique<data::Connection>();
+        m_staff->setSettings(m_server->staff());
+        m_desk = std::make_unique<TfmDeskMain>(m_staff.get());
+        m_desk->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_desk.get()));
+    }
+    void cleanup() { clientStop(); }
+    void cleanupTestCase()
+    {
+        m_desk.reset();
+        m_staff.reset();
+    }
+
+    void approvalDecidesSparringEntry()
+    {
+        MessageService::Recorder rec;
+        TfmDeskOfficials *w = showTab(m_desk->fmOfficials);
+        w->edtYear->setValue(2026);
+        // The unapproved officials of the year: the demo's one.
+        w->cbApproval->setCurrentIndex(w->cbApproval->findData(0));
+        QTest::mouseClick(w->btnSearch, Qt::LeftButton);
+        QCOMPARE(w->gridOfficial->rowCount(), 1);
+        QCOMPARE(w->gridOfficial->focusedValue(QStringLiteral("M_NAME")).toString(),
+                 QStringLiteral("이서연"));
+        QCOMPARE(w->gridOfficial->focusedValue(QStringLiteral("M_JUMIN")).toString(),
+                 QStringLiteral("850923-2******"));
+        QVERIFY(w->btnApprove->isEnabled() && !w->btnRevoke->isEnabled());
+        QTest::mouseClick(w->btnApprove, Qt::LeftButton);
+        QCOMPARE(w->gridOfficial->rowCount(), 0); // no longer unapproved
+
+        QVERIFY(clientLogin(demo::kUnapproved));
+        QCOMPARE(GlobalVars::DirectorApproved, 1);
+        clientStart();
+        QVERIFY(openSparring());
+        QVERIFY(rec.shown.isEmpty());
+        clientStop();
+
+        w->cbApproval->setCurrentIndex(w->cbApproval->findData(1));
+        QTest::mouseClick(w->btnSearch, Qt::LeftButton);
+        QVERIFY(w->gridOfficial->locate(QStringLiteral("M_NAME"), QStringLiteral("이서연")));
+        rec.answers << QMessageBox::Yes;
+        QTest::mouseClick(w->btnRevoke, Qt::LeftButton);
+        QCOMPARE(w->gridOfficial->focusedValue(QStringLiteral("APPROVED")).toInt(), 0);
+
+        rec.clear();
+        QVERIFY(clientLogin(demo::kUnapproved));
+        QCOMPARE(GlobalVars::DirectorApproved, 0);
+        clientStart();
+        QVERIFY(!openSparring());
+        QCOMPARE(rec.lastText(), QStringLiteral("승인된 임원만 등록을 할 수 있습니다. 협회에 문의 하세요."));
+    }
+
+    void closedCompetitionDisablesEntryAfterRefresh()
+    {
+        MessageService::Recorder rec;
+        QVERIFY(clientLogin(demo::kApproved));
+        clientStart();
+        TfmAthletes *list = openSparring();
+        QVERIFY(list);
+        QCOMPARE(GlobalVars::CurCompetId, 1);
+        QVERIFY(list->btnAthleteAdd->isEnabled());
+
+        deskSetStatus(1, 2);
+        // Until the club loads its list again it still shows what it had; then the buttons go.
+        list = openSparring();
+        QVERIFY(list);
+        QCOMPARE(GlobalVars::CurCompetStatus, 2);
+        for (QPushButton *b : {list->btnAthleteAdd, list->btnAthleteEdit, list->btnAthleteDel})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        list->btnAthleteAddClick();
+        QCOMPARE(rec.lastText(), QStringLiteral("접수마감된 대회자료는 추가/수정 작업을 할 수 없습니다."));
+
+        deskSetStatus(1, 1);
+        list = openSparring();
+        QVERIFY(list->btnAthleteAdd->isEnabled());
+    }
+
+    void feeChangeReachesANewEntry()
+    {
+        TfmDeskCompetitions *w = showTab(m_desk->fmCompetitions);
+        w->FormShow();
+        QVERIFY(w->gridCompet->locate(QStringLiteral("ID"), 1));
+        QVERIFY(w->gridKind->locate(QStringLiteral("K_NAME"), QStringLiteral("중등부 남자")));
+        QTimer::singleShot(0, w, [w] {
+            auto *dlg = w->findChild<TfmDeskKindEdit *>();
+            QVERIFY(dlg);
+            QCOMPARE(dlg->edtPrice->value(), 50000);
+            dlg->edtPrice->setValue(65000);
+            dlg->btnOk->click();
+        });
+        QTest::mouseClick(w->btnKindEdit, Qt::LeftButton);
+        QCOMPARE(w->gridKind->focusedValue(QStringLiteral("UPRICE")).toDouble(), 65000.0);
+        QCOMPARE(w->gridKind->displayText(w->gridKind->focusedRow(), QStringLiteral("gridKindUPRICE")),
+                 QStringLiteral("65,000"));
+
+        MessageService::Recorder rec;
+        QVERIFY(clientLogin(demo::kApproved));
+        clientStart();
+        TfmAthletes *list = openSparring();
+        QVERIFY(list);
+        const int before = list->gridAthlete->rowCount();
+        QTimer::singleShot(0, list, [list] {
+            auto *dlg = list->findChild<TfmAthleteEdit *>();
+            QVERIFY(dlg);
+            dlg->setCategoryKey(3); // 중등부 남자
+            dlg->setWeightKey(11);
+            dlg->EditName->setText(QStringLiteral("새선수"));
+            dlg->EditJumin->setText(demo::validJumin(QStringLiteral("120101312345")));
+            dlg->btnSave->click();
+        });
+        list->btnAthleteAddClick();
+        QVERIFY2(rec.shown.isEmpty(), qPrintable(rec.lastText()));
+        QCOMPARE(list->gridAthlete->rowCount(), before + 1);
+        QCOMPARE(list->gridAthlete->focusedValue(QStringLiteral("A_NAME")).toString(),
+                 QStringLiteral("새선수"));
+        QCOMPARE(list->gridAthlete->focusedValue(QStringLiteral("A_PRICE")).toDouble(), 65000.0);
+        // The entries made before keep the fee they were made with.
+        QVERIFY(list->gridAthlete->locate(QStringLiteral("A_NAME"), QStringLiteral("정우진")));
+        QCOMPARE(list->gridAthlete->focusedValue(QStringLiteral("A_PRICE")).toDouble(), 50000.0);
+        QCOMPARE(list->feeBox->pnlTotal->text(), QStringLiteral("215,000원"));
+    }
+
+    void clubPaidShowsInItsList()
+    {
+        MessageService::Recorder rec;
+        TfmDeskEntries *w = showTab(m_desk->fmEntries);
+        w->btnRefreshClick();
+        w->cbCompet->setCurrentIndex(w->cbCompet->findData(1));
+        w->cbCompetChange();
+        QVERIFY(w->gridClub->locate(QStringLiteral("CLUB_KEY"), QStringLiteral("S3"))); // 한강중학교
+        rec.answers << QMessageBox::Yes;
+        QTest::mouseClick(w->btnPayClub, Qt::LeftButton);
+        QCOMPARE(w->gridClub->focusedValue(QStringLiteral("UNPAID")).toDouble(), 0.0);
+        QVERIFY(w->gridClub->focusedValue(QStringLiteral("PAID")).toDouble() > 0);
+
+        QVERIFY(clientLogin(demo::kApproved));
+        clientStart();
+        TfmAthletes *list = openSparring();
+        QVERIFY(list);
+        QCOMPARE(GlobalVars::CurSchoolId, 3);
+        QVERIFY(list->gridAthlete->rowCount() >= 3);
+        for (int r = 0; r < list->gridAthlete->rowCount(); ++r) {
+            QCOMPARE(list->gridAthlete->value(r, QStringLiteral("A_PAYED")).toInt(), 1);
+            QCOMPARE(list->gridAthlete->displayText(r, QStringLiteral("gridAthleteA_PAYED")),
+                     QStringLiteral("승인"));
+        }
+        // The official's other school was not part of it.
+        list->gridSchool->focusRow(1);
+        QCOMPARE(GlobalVars::CurSchoolId, 5);
+        QCOMPARE(list->gridAthlete->rowCount(), 1);
+        QCOMPARE(list->gridAthlete->value(0, QStringLiteral("A_PAYED")).toInt(), 0);
+    }
+
+    void detailsReachThePrintedConfirmation()
+    {
+        MessageService::Recorder rec;
+        // Nothing entered yet: the club's fee box says so instead of showing placeholders.
+        QVERIFY(clientLogin(demo::kApproved));
+        clientStart();
+        TfmAthletes *list = openSparring();
+        QVERIFY(list);
+        QCOMPARE(list->feeBox->lbl3->text(), AssociationInfo::accountsNotEnteredText());
+        clientStop();
+
+        // The desk enters the details and a seal of its own.
+        QImage seal(200, 200, QImage::Format_RGB32);
+        seal.fill(Qt::white);
+        QPainter(&seal).fillRect(20, 20, 160, 160, QColor(0, 0, 200));
+        const QString sealFile = m_dir.filePath(QStringLiteral("seal.png"));
+        QVERIFY(seal.save(sealFile));
+        TfmDeskAssociation *a = showTab(m_desk->fmAssociation);
+        a->edtName->setText(QStringLiteral("새빛태권도협회"));
+        a->edtAddress1->setText(QStringLiteral("서울특별시 중구 세종대로 110"));
+        a->edtAddress2->setText(QStringLiteral("새빛회관 2층"));
+        a->edtTelephone->setText(QStringLiteral("02-555-0199"));
+        a->edtSparringAccount->setText(QStringLiteral("국민은행 123456-01-234567"));
+        a->edtPumsaeAccount->setText(QStringLiteral("농협 301-0123-4567-89"));
+        a->edtAccountHolder->setText(QStringLiteral("새빛태권도협회"));
+        a->edtSupportContact->setText(QStringLiteral("문의: 사무국 02-555-0100"));
+        rec.files << sealFile;
+        QTest::mouseClick(a->btnSealPick, Qt::LeftButton);
+        QTest::mouseClick(a->btnSave, Qt::LeftButton);
+        QVERIFY2(rec.lastText().startsWith(QStringLiteral("협회 정보를 저장했습니다")),
+                 qPrintable(rec.lastText()));
+
+        // The club's next login reads them: fee box, then the confirmation through its print path.
+        QVERIFY(clientLogin(demo::kApproved));
+        clientStart();
+        list = openSparring();
+        QVERIFY(list);
+        QVERIFY(list->feeBox->lbl3->text().contains(QStringLiteral("국민은행 123456-01-234567")));
+        QVERIFY(list->feeBox->lbl3->text().contains(QStringLiteral("농협 301-0123-4567-89")));
+        QCOMPARE(list->feeBox->Label1->text(), QStringLiteral("문의: 사무국 02-555-0100"));
+        QTest::mouseClick(list->btnPrint, Qt::LeftButton);
+        auto *preview = m_main->findChild<ReportPreview *>();
+        QVERIFY(preview);
+        const QString pdf = m_dir.filePath(QStringLiteral("confirmation.pdf"));
+        rec.files << pdf;
+        QVERIFY(preview->exportPdf());
+        const QString text = pdfText(pdf).remove(QLatin1Char(' '));
+        for (const char *printed : {"새빛태권도협회장", "국민은행123456-01-234567", "예금주:새빛태권도협회",
+                                    "서울특별시중구세종대로110새빛회관2층", "전화:02-555-0199"})
+            QVERIFY2(text.contains(QString::fromUtf8(printed)), printed);
+        QVERIFY(!text.contains(QStringLiteral("설정에서지정")));
+        // The seal printed is the association's (blue), not the program's own (red).
+        const QImage printedSeal = preview->document().layout().footer.items.at(1).picture;
+        const QColor centre = printedSeal.pixelColor(printedSeal.width() / 2, printedSeal.height() / 2);
+        QVERIFY(centre.blue() > 150 && centre.red() < 80);
+    }
+
+    void clientLoginIsRefusedEveryDeskProcedure()
+    {
+        data::Connection client;
+        client.setSettings(m_server->client());
+        data::Connection staff;
+        staff.setSettings(m_server->staff());
+        int checked = 0;
+        for (const data::ProcDef &def : desk::deskCatalogue()) {
+            const QString name = QLatin1String(def.name);
+            if (!name.startsWith(QLatin1String("DESK_")))
+                continue;
+            ++checked;
+            try {
+                client.call(def, {});
+                QFAIL(qPrintable(name + QStringLiteral(" ran for the client login")));
+            } catch (const data::DbError &e) {
+                QVERIFY2(e.kind() == data::DbError::Kind::Refused && e.hasCode(isc_no_priv),
+                         qPrintable(name + QLatin1Char(' ') + e.detail()));
+            }
+        }
+        // Every desk procedure the server has is among them.
+        QString names;
+        QVERIFY(m_server->isql(QStringLiteral("SYSDBA"), qEnvironmentVariable("VORN_SYSDBA_PASSWORD"),
+                               QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME "
+                                              "STARTING WITH 'DESK_';\n"),
+                               &names));
+        QCOMPARE(checked, names.simplified().split(u' ').last().toInt());
+        QVERIFY(checked > 0);
+        // The staff login runs them, and the clients' one lookup stays open to the client.
+        QVERIFY(!staff.call(desk::deskProc("DESK_COMPET_SEL"), {}).rows.isEmpty());
+        QVERIFY(client.call(*data::findProc(QStringLiteral("ASSOCIATION_INFO_SEL")), {})
+                    .columns.contains(QStringLiteral("A_NAME")));
+    }
+};
+
+VORN_TEST_MAIN(TestDeskServer)
+#include "tst_desk_server.moc"
