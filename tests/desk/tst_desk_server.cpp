@@ -167,7 +167,8 @@ private slots:
         QVERIFY(w->gridOfficial->locate(QStringLiteral("M_NAME"), QStringLiteral("이서연")));
         rec.answers << QMessageBox::Yes;
         QTest::mouseClick(w->btnRevoke, Qt::LeftButton);
-        QCOMPARE(w->gridOfficial->focusedValue(QStringLiteral("APPROVED")).toInt(), 0);
+        QVERIFY(
+            !w->gridOfficial->locate(QStringLiteral("M_NAME"), QStringLiteral("이서연"))); // not approved now
 
         rec.clear();
         QVERIFY(clientLogin(demo::kUnapproved));
