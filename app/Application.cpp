@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "common/Log.h"
+#include "data/Connection.h"
 #include "data/DbError.h"
 #include "widgets/Accessibility.h"
 #include "widgets/MessageService.h"
@@ -13,6 +14,13 @@ VornApplication::VornApplication(int &argc, char **argv) : QApplication(argc, ar
     setOrganizationName(QStringLiteral("vorn"));
     setApplicationName(QStringLiteral("vorn-online"));
     Accessibility::install();
+    // A call that keeps the user waiting shows it with the busy cursor; the window repaints meanwhile.
+    data::Connection::setBusyHook([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 }
 
 void VornApplication::showCurrentException()

@@ -322,8 +322,12 @@ void TfmLogin::tellStartupFailure(const AppError &error)
 {
     Log::error(QStringLiteral("version check when the login window opened: ") + error.message());
     const auto *db = dynamic_cast<const data::DbError *>(&error);
+    // A setting the deployment left out (the server's password) is said as it is: nobody can log
+    // in until it is filled in.
+    const QString missing = UniConnectServer->settings().missingSetting();
     const QString text =
-        db && db->kind() == data::DbError::Kind::Connection
+        !missing.isEmpty() ? missing
+        : db && db->kind() == data::DbError::Kind::Connection
             ? QStringLiteral("데이터베이스 서버에 연결할 수 없습니다. 인터넷 연결을 확인한 후 다시 "
                              "로그인하세요. 계속 연결되지 않으면 협회 사무국에 문의하세요.")
             : QStringLiteral("서버에서 프로그램 버전을 확인하지 못했습니다. 잠시 후 다시 로그인하세요. "

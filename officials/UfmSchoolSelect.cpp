@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -116,34 +115,64 @@ void TfmSchoolSelect::showEvent(QShowEvent *event)
 
 void TfmSchoolSelect::FormShow()
 {
-    SCHOOL_MEMBER_SEL->open();
-    SCHOOL_MEMBER_SEL->refresh();
+    SCHOOL_MEMBER_SEL->requery();
 }
+
+namespace {
+
+// A typed search, taken apart once: "%" any run of characters, "_" exactly one, anything else
+// itself; a name matches when the pattern occurs anywhere in it. Thousands of names are checked
+// per search, so no expression is built per name.
+class NamePattern
+{
+public:
+    explicit NamePattern(const QString &typed) : m_parts(typed.split(QLatin1Char('%'))) {}
+
+    bool matches(const QString &name) const
+    {
+        qsizetype from = 0;
+        for (const QString &part : m_parts) {
+            if (part.isEmpty())
+                continue;
+            const qsizetype at = find(name, part, from);
+            if (at < 0)
+                return false;
+            from = at + part.size();
+        }
+        return true;
+    }
+
+private:
+    // The first place from `from` on where part fits, "_" fitting any one character.
+    static qsizetype find(const QString &name, const QString &part, qsizetype from)
+    {
+        for (qsizetype i = from; i + part.size() <= name.size(); ++i) {
+            qsizetype j = 0;
+            while (j < part.size() && (part.at(j) == u'_' || part.at(j) == name.at(i + j)))
+                ++j;
+            if (j == part.size())
+                return i;
+        }
+        return -1;
+    }
+
+    QStringList m_parts;
+};
+
+} // namespace
 
 bool TfmSchoolSelect::nameMatches(const QString &name, const QString &typed)
 {
-    // The typed text goes into the pattern unescaped: its "%" and "_" stay wildcards.
-    QString pattern;
-    for (const QChar ch : typed) {
-        if (ch == QLatin1Char('%'))
-            pattern += QStringLiteral(".*");
-        else if (ch == QLatin1Char('_'))
-            pattern += QLatin1Char('.');
-        else
-            pattern += QRegularExpression::escape(QString(ch));
-    }
-    const QRegularExpression re(QStringLiteral("\\A.*") + pattern + QStringLiteral(".*\\z"),
-                                QRegularExpression::DotMatchesEverythingOption);
-    return re.match(name).hasMatch();
+    return NamePattern(typed).matches(name);
 }
 
 void TfmSchoolSelect::btnSearchClick()
 {
     // The list was fetched once; the search narrows what the grid shows without asking again.
-    const QString typed = edtSearch->text();
-    gridSchool->setRowFilter([typed](const ResultGridModel &model, int sourceRow) {
+    const NamePattern pattern(edtSearch->text());
+    gridSchool->setRowFilter([pattern](const ResultGridModel &model, int sourceRow) {
         const QVariant name = model.sourceValue(sourceRow, QStringLiteral("S_NAME"));
-        return name.isValid() && !name.isNull() && nameMatches(name.toString(), typed);
+        return name.isValid() && !name.isNull() && pattern.matches(name.toString());
     });
 }
 

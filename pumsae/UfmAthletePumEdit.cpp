@@ -478,8 +478,7 @@ void TfmAthletePumEdit::FormShow()
     data::StoredProc &kinds = DataModule1->proc(QStringLiteral("APPLIED_KIND_SEL"));
     kinds.setParam(QStringLiteral("C_ID"), CurCompetId);
     kinds.setParam(QStringLiteral("KIND"), 1);
-    kinds.open();
-    kinds.refresh();
+    kinds.requery();
     gridCategory->focusRow(0);
     // The focus handler loads the events of the focused category and shows its page.
     gridCategoryFocusedRecordChanged();
@@ -498,8 +497,7 @@ void TfmAthletePumEdit::gridCategoryFocusedRecordChanged()
     data::StoredProc &weights = DataModule1->proc(QStringLiteral("ATHLETE_WEIGHT_SEL"));
     const QVariant id = categoryId();
     weights.setParam(QStringLiteral("CAT_ID"), id.isValid() ? id : QVariant(0));
-    weights.open();
-    weights.refresh();
+    weights.requery();
     gridWeight->focusRow(0);
     showPageOf(gridCategory->focusedValue(QStringLiteral("K_GROUP")).toInt());
 }
@@ -522,8 +520,7 @@ void TfmAthletePumEdit::FillTeamMembers()
 {
     APPLIED_TEAM_ATHLETE_SEL->setParam(QStringLiteral("T_JONGMOK"), 1);
     APPLIED_TEAM_ATHLETE_SEL->setParam(QStringLiteral("T_A_GUID"), ATHLETE_GUID);
-    APPLIED_TEAM_ATHLETE_SEL->open();
-    APPLIED_TEAM_ATHLETE_SEL->refresh();
+    APPLIED_TEAM_ATHLETE_SEL->requery();
     gridAthlete->setUpdatesEnabled(false);
     const int n = std::min(APPLIED_TEAM_ATHLETE_SEL->recordCount(), int(TMemberGrid::kRows));
     for (int r = 0; r < n; ++r) {

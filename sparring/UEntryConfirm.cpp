@@ -1,5 +1,7 @@
 #include "sparring/UEntryConfirm.h"
 
+#include "common/Jumin.h"
+
 #include "common/AssociationInfo.h"
 #include "common/Money.h"
 #include "widgets/Accessibility.h"
@@ -171,7 +173,7 @@ report::Document build(ResultGrid &athletes, const QString &centerName, const QS
              {QStringLiteral("bu"), athletes.displayText(r, QStringLiteral("gridAthleteCATEGORY_ID"))},
              {QStringLiteral("jongmok"), athletes.displayText(r, QStringLiteral("gridAthleteA_WEIGHT"))},
              {QStringLiteral("a_name"), value("A_NAME").toString()},
-             {QStringLiteral("jumin"), value("A_JUMIN").toString()},
+             {QStringLiteral("jumin"), MaskJumin(value("A_JUMIN").toString())},
              {QStringLiteral("approved"),
               value("A_PAYED").toInt() == 1 ? QStringLiteral("승인") : QStringLiteral("비승인")}});
     }

@@ -165,6 +165,14 @@ bool ResultGrid::locate(const QString &field, const QVariant &value)
     return false;
 }
 
+void ResultGrid::forgetFocus()
+{
+    m_syncing = true;
+    m_view->selectionModel()->clear();
+    m_syncing = false;
+    m_lastEmittedSource = -2;
+}
+
 void ResultGrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     if (m_syncing || (previous.isValid() && current.isValid() && focusedSourceRow() == m_lastEmittedSource))

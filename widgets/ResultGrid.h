@@ -47,6 +47,9 @@ public:
     QVariant focusedKey() const;
     // Moves the focus to a display row (clamped); nothing on an empty grid.
     void focusRow(int displayRow);
+    // Leaves no row focused, so that choosing any row, the one focused before included, tells
+    // focusedRowChanged again (after a load that failed, for instance).
+    void forgetFocus();
     // Focuses the first row whose field equals value; false (focus unchanged) when none.
     bool locate(const QString &field, const QVariant &value);
     // Text of a column (by name) in a display row, as shown.

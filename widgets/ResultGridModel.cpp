@@ -1,5 +1,7 @@
 #include "widgets/ResultGridModel.h"
 
+#include "common/Jumin.h"
+
 #include "common/Money.h"
 
 #include <QDate>
@@ -168,6 +170,8 @@ QString ResultGridModel::displayText(int sourceRow, int column) const
                             : QDate::fromString(v.toString(), QStringLiteral("yyyy-MM-dd"));
         return d.isValid() && !col.format.isEmpty() ? d.toString(col.format) : v.toString();
     }
+    case GridDisplay::ResidentNumber:
+        return MaskJumin(v.toString());
     }
     return {};
 }

@@ -20,13 +20,14 @@ class ResultGridModel;
 
 // How a grid column turns its stored value into what the user sees.
 enum class GridDisplay {
-    Plain,     // the value as stored
-    Lookup,    // the key shown as the name another procedure gives for it
-    ValueText, // a value-to-text map (1 "감독", 2 "코치")
-    ValueIcon, // a value-to-icon map; the map's text goes to the tooltip
-    RowNumber, // the row's 1-based position in the displayed order ("번호")
-    Number,    // a number with a format: "#,0" (grouped) or "#" (blank for 0)
-    Date,      // a stored "yyyy-mm-dd" text shown with `format` (QDate pattern)
+    Plain,          // the value as stored
+    Lookup,         // the key shown as the name another procedure gives for it
+    ValueText,      // a value-to-text map (1 "감독", 2 "코치")
+    ValueIcon,      // a value-to-icon map; the map's text goes to the tooltip
+    RowNumber,      // the row's 1-based position in the displayed order ("번호")
+    Number,         // a number with a format: "#,0" (grouped) or "#" (blank for 0)
+    Date,           // a stored "yyyy-mm-dd" text shown with `format` (QDate pattern)
+    ResidentNumber, // a resident registration number, masked after the back part's first digit
 };
 
 // Whether two neighbouring rows (source rows of the model) show one merged cell in a column.

@@ -202,6 +202,20 @@ private slots:
         // Shown again after reopening.
         auto again = open();
         QCOMPARE(child<PhotoFrame>(*again, "ImageEnVect1")->image().size(), QSize(90, 130));
+
+        // A save that did not change the photo does not send it again: a photo stored meanwhile
+        // (here behind the window's back) stays.
+        QImage other(30, 40, QImage::Format_RGB32);
+        other.fill(Qt::green);
+        const QByteArray otherBytes = PhotoFrame::encodeJpeg(other);
+        db->adminExec(
+            QStringLiteral("UPDATE REGISTED_DIRECTOR_ATTACH SET A_PICTURE = x'%1' WHERE A_GUID = '%2'")
+                .arg(QString::fromLatin1(otherBytes.toHex()), r->fieldString("GUID_NO")));
+        child<QLineEdit>(*again, "edtPhone")->setText(QStringLiteral("010-0000-2222"));
+        MessageService::Recorder rec;
+        click(*again, "btnSave");
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("자료가 정상적으로 저장 되었습니다.")});
+        QCOMPARE(blob(r->fieldString("GUID_NO"), "A_PICTURE"), otherBytes);
     }
 
     void assignmentsAddChangeToggleDelete()

@@ -329,6 +329,7 @@ private slots:
         data::ConnectionSettings away = db->settings();
         away.server = QStringLiteral("127.0.0.1");
         away.port = 3059;
+        away.password = QStringLiteral("configured");
         away.database = QStringLiteral("/nonexistent/vornmain.fdb");
         login = std::make_unique<TfmLogin>(away);
         login->setProgramFile(qEnvironmentVariable("VORN_APP_BINARY"));
@@ -354,6 +355,26 @@ private slots:
         const QString logged = QString::fromUtf8(log.readAll());
         QVERIFY2(logged.contains(QStringLiteral("127.0.0.1:3059")), qPrintable(logged));
         Log::setFile({});
+    }
+
+    // A deployment that names a server but left out the client login's password is told what is
+    // missing and whom to ask; no built-in password is tried.
+    void serverWithoutPasswordIsToldInKorean()
+    {
+        login.reset();
+        rec->clear();
+        data::ConnectionSettings s = db->settings();
+        s.server = QStringLiteral("127.0.0.1");
+        s.database = QStringLiteral("/srv/vornmain.fdb");
+        s.password.clear();
+        login = std::make_unique<TfmLogin>(s);
+        login->setProgramFile(qEnvironmentVariable("VORN_APP_BINARY"));
+        login->show();
+        QTRY_COMPARE(rec->shown.size(), 1);
+        QVERIFY2(rec->lastText().contains(QStringLiteral("비밀번호가 설정되어 있지 않습니다")),
+                 qPrintable(rec->lastText()));
+        QVERIFY(rec->lastText().contains(QStringLiteral("협회 사무국에 문의")));
+        QVERIFY(rec->lastText().contains(data::ConnectionSettings::systemSettingsFile()));
     }
 
     // Escape does not end the program; the close box does (see cancelEndsWithoutDataModule).
