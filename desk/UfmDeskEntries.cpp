@@ -526,8 +526,10 @@ void TfmDeskEntries::exportSheets(const QString &caption, const QString &suggest
         WriteCsv(path, sheets.first(), progress);
     else
         WriteXlsx(path, sheets, progress);
-    MessageService::show(this,
-                         S("%1건을 저장했습니다.\n%2").arg(rows).arg(QFileInfo(path).absoluteFilePath()));
+    // Every sheet closes with its total row, which is not one of the rows saved.
+    MessageService::show(this, S("%1건을 저장했습니다.\n%2")
+                                   .arg(std::max<qsizetype>(0, sheets.first().rows.size() - 1))
+                                   .arg(QFileInfo(path).absoluteFilePath()));
 }
 
 void TfmDeskEntries::btnExportEntriesClick()

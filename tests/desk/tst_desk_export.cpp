@@ -2,87 +2,19 @@
 // through openpyxl (an independent reader), the CSV as text. Embedded database, staff login.
 #include "data/Connection.h"
 #include "desk/UfmDeskEntries.h"
+#include "support/SheetReader.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
 
 #include <QComboBox>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-namespace {
-
-// Every sheet of a workbook as rows of cell values, read by openpyxl.
-QJsonObject readXlsx(const QString &path)
-{
-    const char *script = "import json, sys, openpyxl\n"
-                         "wb = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
-                         "print(json.dumps({ws.title: [list(r) for r in ws.iter_rows(values_only=True)]"
-                         " for ws in wb.worksheets}, ensure_ascii=False))\n";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning("openpyxl: %s", p.readAllStandardError().constData());
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
-struct Csv
-{
-    bool bom = false;
-    QList<QStringList> rows;
-};
-
-// RFC 4180 fields; enough for what the export writes.
-Csv readCsv(const QString &path)
-{
-    QFile f(path);
-    Csv out;
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    QByteArray bytes = f.readAll();
-    out.bom = bytes.startsWith("\xEF\xBB\xBF");
-    if (out.bom)
-        bytes.remove(0, 3);
-    const QString text = QString::fromUtf8(bytes);
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
-                field += u'"';
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            row << field;
-            field.clear();
-        } else if (c == u'\r') {
-        } else if (c == u'\n') {
-            row << field;
-            out.rows << row;
-            row.clear();
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    return out;
-}
-
-} // namespace
+using namespace sheets;
 
 class TestDeskExport : public QObject
 {
@@ -126,35 +58,6 @@ class TestDeskExport : public QObject
         QVERIFY2(QFile::exists(path), qPrintable(rec.lastText()));
         QVERIFY2(rec.lastText().contains(QFileInfo(path).absoluteFilePath()), qPrintable(rec.lastText()));
     }
-    // Exported entry rows (without the total row) as "name|club|price|paid"; columns by header.
-    static QStringList entryKeys(const QList<QStringList> &rows)
-    {
-        const QStringList head = rows.first();
-        const int name = int(head.indexOf(QStringLiteral("선수명"))),
-                  club = int(head.indexOf(QStringLiteral("클럽"))),
-                  price = int(head.indexOf(QStringLiteral("참가비"))),
-                  paid = int(head.indexOf(QStringLiteral("입금")));
-        QStringList out;
-        for (int r = 1; r + 1 < rows.size(); ++r)
-            out << QStringLiteral("%1|%2|%3|%4")
-                       .arg(rows[r][name], rows[r][club], rows[r][price],
-                            rows[r][paid] == QStringLiteral("입금") ? QStringLiteral("1")
-                                                                    : QStringLiteral("0"));
-        out.sort();
-        return out;
-    }
-    static QList<QStringList> jsonRows(const QJsonArray &sheet)
-    {
-        QList<QStringList> rows;
-        for (const QJsonValue &r : sheet) {
-            QStringList cells;
-            for (const QJsonValue &c : r.toArray())
-                cells << (c.isDouble() ? QString::number(qint64(c.toDouble())) : c.toString());
-            rows << cells;
-        }
-        return rows;
-    }
-
 private slots:
     void init()
     {
@@ -181,17 +84,17 @@ private slots:
     {
         const QString path = m_dir.filePath(QStringLiteral("entries.xlsx"));
         exportTo(m_window->btnExportEntries, path);
-        const QJsonObject book = readXlsx(path);
+        const QMap<QString, Rows> book = readXlsx(path);
         QCOMPARE(book.keys(), QStringList({QStringLiteral("참가선수"), QStringLiteral("클럽별 합계")}));
 
-        const QList<QStringList> entries = jsonRows(book.value(QStringLiteral("참가선수")).toArray());
+        const Rows entries = book.value(QStringLiteral("참가선수"));
         QCOMPARE(entries.first().first(), QStringLiteral("번호"));
         QVERIFY(entries.first().contains(QStringLiteral("주민번호")));
         QCOMPARE(entryKeys(entries), storedEntries());
         QCOMPARE(entries.last().first(), QStringLiteral("합계"));
         QCOMPARE(entries.last().last().toDouble(), storedSum(""));
 
-        const QList<QStringList> clubs = jsonRows(book.value(QStringLiteral("클럽별 합계")).toArray());
+        const Rows clubs = book.value(QStringLiteral("클럽별 합계"));
         QCOMPARE(clubs.first(), QStringList({"종목", "클럽", "접수", "참가비", "입금", "미입금"}));
         const QStringList total = clubs.last();
         QCOMPARE(total.first(), QStringLiteral("합계"));
@@ -233,7 +136,7 @@ private slots:
         QCOMPARE(m_window->gridEntry->rowCount(), 1);
         const QString path = m_dir.filePath(QStringLiteral("paid.xlsx"));
         exportTo(m_window->btnExportEntries, path);
-        const QList<QStringList> rows = jsonRows(readXlsx(path).value(QStringLiteral("참가선수")).toArray());
+        const Rows rows = readXlsx(path).value(QStringLiteral("참가선수"));
         QCOMPARE(rows.size(), 3); // header, 윤서아, total
         QVERIFY(rows[1].contains(QStringLiteral("윤서아")));
         QCOMPARE(rows.last().last().toDouble(), 50000.0);
@@ -261,7 +164,7 @@ private slots:
         QVERIFY(progress.size() >= 3);
         QCOMPARE(progress.last().first().toInt(), m_window->prgExport->maximum());
         QVERIFY(!m_window->prgExport->isVisible());
-        const QList<QStringList> rows = jsonRows(readXlsx(path).value(QStringLiteral("참가선수")).toArray());
+        const Rows rows = readXlsx(path).value(QStringLiteral("참가선수"));
         QCOMPARE(entryKeys(rows).size(), stored);
         for (int i = 0; i < 700; i += 99)
             QVERIFY(entryKeys(rows).contains(QStringLiteral("대량%1|한강중학교|50000|0").arg(i)));

@@ -1,6 +1,7 @@
 // The association's desk against the real server on 127.0.0.1:3050 with the three logins: the
 // desk works as VORN_STAFF through its windows (driven by object name); the clubs' side is the
 // real client - its login window, data module, main window and entry list - as VORN_CLIENT.
+// The desk's controls are found by their object names, as its users find them on the screen.
 #include "app/GlobalVars.h"
 #include "app/UfmCompetMain.h"
 #include "app/WorkWindows.h"
@@ -9,27 +10,25 @@
 #include "data/DbError.h"
 #include "data/UDataModule1.h"
 #include "desk/DeskCatalogue.h"
-#include "desk/UfmDeskAssociation.h"
-#include "desk/UfmDeskCompetitions.h"
-#include "desk/UfmDeskEntries.h"
-#include "desk/UfmDeskKindEdit.h"
 #include "desk/UfmDeskMain.h"
-#include "desk/UfmDeskOfficials.h"
 #include "sparring/UEntryConfirm.h"
 #include "sparring/UfmAthleteEdit.h"
 #include "sparring/UfmAthletes.h"
 #include "support/DemoLogins.h"
+#include "support/SheetReader.h"
 #include "support/TestMain.h"
 #include "support/TestServer.h"
 #include "widgets/MessageService.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/ResultGrid.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -38,6 +37,15 @@
 #include <QTimer>
 
 #include <ibase.h>
+
+// A control by its object name under a window; the test stops when there is none.
+#define NAMED(var, Type, parent, name)                                                                       \
+    auto *var = (parent)->findChild<Type *>(QStringLiteral(name));                                           \
+    QVERIFY2(var, name)
+// A work window of the desk by its object name, its tab brought to the front.
+#define DESK_TAB(var, name)                                                                                  \
+    QWidget *var = showTab(QStringLiteral(name));                                                            \
+    QVERIFY2(var, name)
 
 class TestDeskServer : public QObject
 {
@@ -93,19 +101,57 @@ class TestDeskServer : public QObject
         QTest::mouseClick(mainButton("btnRegFight"), Qt::LeftButton);
         return qobject_cast<TfmAthletes *>(m_main->ActiveWorkWindow());
     }
-    template <typename T> T *showTab(T *window)
+    QWidget *showTab(const QString &name)
     {
-        m_desk->tabDesk->setCurrentWidget(window);
+        auto *tabs = m_desk->findChild<QTabWidget *>(QStringLiteral("tabDesk"));
+        QWidget *window = tabs ? tabs->findChild<QWidget *>(name) : nullptr;
+        if (window)
+            tabs->setCurrentWidget(window);
         return window;
     }
     void deskSetStatus(int competId, int status)
     {
-        TfmDeskCompetitions *w = showTab(m_desk->fmCompetitions);
-        w->FormShow();
-        QVERIFY(w->gridCompet->locate(QStringLiteral("ID"), competId));
-        w->cbStatus->setCurrentIndex(w->cbStatus->findData(status));
-        QTest::mouseClick(w->btnSave, Qt::LeftButton);
-        QCOMPARE(w->gridCompet->focusedValue(QStringLiteral("IS_ACTIVE")).toInt(), status);
+        DESK_TAB(w, "fmDeskCompetitions");
+        NAMED(grid, ResultGrid, w, "gridCompet");
+        NAMED(cbStatus, QComboBox, w, "cbStatus");
+        NAMED(btnSave, QPushButton, w, "btnSave");
+        QVERIFY(grid->locate(QStringLiteral("ID"), competId));
+        cbStatus->setCurrentIndex(cbStatus->findData(status));
+        QTest::mouseClick(btnSave, Qt::LeftButton);
+        QCOMPARE(grid->focusedValue(QStringLiteral("IS_ACTIVE")).toInt(), status);
+    }
+    // A club's new sparring entry through its entry dialog, in 중등부 남자.
+    void clientAddsEntry(TfmAthletes *list, const QString &name, const QString &juminDigits)
+    {
+        MessageService::Recorder rec;
+        const int before = list->gridAthlete->rowCount();
+        QTimer::singleShot(0, list, [list, name, juminDigits] {
+            auto *dlg = list->findChild<TfmAthleteEdit *>();
+            QVERIFY(dlg);
+            dlg->setCategoryKey(3); // 중등부 남자
+            dlg->setWeightKey(11);
+            dlg->EditName->setText(name);
+            dlg->EditJumin->setText(demo::validJumin(juminDigits));
+            dlg->btnSave->click();
+        });
+        list->btnAthleteAddClick();
+        QVERIFY2(rec.shown.isEmpty(), qPrintable(rec.lastText()));
+        QCOMPARE(list->gridAthlete->rowCount(), before + 1);
+    }
+    // One column of rows from the server, read as the administrator: one text per row.
+    QStringList adminRows(const QString &select) const
+    {
+        QString out;
+        if (!m_server->isql(QStringLiteral("SYSDBA"), qEnvironmentVariable("VORN_SYSDBA_PASSWORD"),
+                            QStringLiteral("SET HEADING OFF;\n") + select + QStringLiteral(";\n"), &out))
+            qWarning("isql: %s", qPrintable(out));
+        QStringList rows;
+        for (const QString &line : out.split(QLatin1Char('\n'))) {
+            if (!line.trimmed().isEmpty())
+                rows << line.trimmed();
+        }
+        rows.sort();
+        return rows;
     }
     static QString pdfText(const QString &path)
     {
@@ -141,19 +187,23 @@ private slots:
     void approvalDecidesSparringEntry()
     {
         MessageService::Recorder rec;
-        TfmDeskOfficials *w = showTab(m_desk->fmOfficials);
-        w->edtYear->setValue(2026);
+        DESK_TAB(w, "fmDeskOfficials");
+        NAMED(edtYear, QSpinBox, w, "edtYear");
+        NAMED(cbApproval, QComboBox, w, "cbApproval");
+        NAMED(btnSearch, QPushButton, w, "btnSearch");
+        NAMED(grid, ResultGrid, w, "gridOfficial");
+        NAMED(btnApprove, QPushButton, w, "btnApprove");
+        NAMED(btnRevoke, QPushButton, w, "btnRevoke");
+        edtYear->setValue(2026);
         // The unapproved officials of the year: the demo's one.
-        w->cbApproval->setCurrentIndex(w->cbApproval->findData(0));
-        QTest::mouseClick(w->btnSearch, Qt::LeftButton);
-        QCOMPARE(w->gridOfficial->rowCount(), 1);
-        QCOMPARE(w->gridOfficial->focusedValue(QStringLiteral("M_NAME")).toString(),
-                 QStringLiteral("이서연"));
-        QCOMPARE(w->gridOfficial->focusedValue(QStringLiteral("M_JUMIN")).toString(),
-                 QStringLiteral("850923-2******"));
-        QVERIFY(w->btnApprove->isEnabled() && !w->btnRevoke->isEnabled());
-        QTest::mouseClick(w->btnApprove, Qt::LeftButton);
-        QCOMPARE(w->gridOfficial->rowCount(), 0); // no longer unapproved
+        cbApproval->setCurrentIndex(cbApproval->findData(0));
+        QTest::mouseClick(btnSearch, Qt::LeftButton);
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->focusedValue(QStringLiteral("M_NAME")).toString(), QStringLiteral("이서연"));
+        QCOMPARE(grid->focusedValue(QStringLiteral("M_JUMIN")).toString(), QStringLiteral("850923-2******"));
+        QVERIFY(btnApprove->isEnabled() && !btnRevoke->isEnabled());
+        QTest::mouseClick(btnApprove, Qt::LeftButton);
+        QCOMPARE(grid->rowCount(), 0); // no longer unapproved
 
         QVERIFY(clientLogin(demo::kUnapproved));
         QCOMPARE(GlobalVars::DirectorApproved, 1);
@@ -162,13 +212,12 @@ private slots:
         QVERIFY(rec.shown.isEmpty());
         clientStop();
 
-        w->cbApproval->setCurrentIndex(w->cbApproval->findData(1));
-        QTest::mouseClick(w->btnSearch, Qt::LeftButton);
-        QVERIFY(w->gridOfficial->locate(QStringLiteral("M_NAME"), QStringLiteral("이서연")));
+        cbApproval->setCurrentIndex(cbApproval->findData(1));
+        QTest::mouseClick(btnSearch, Qt::LeftButton);
+        QVERIFY(grid->locate(QStringLiteral("M_NAME"), QStringLiteral("이서연")));
         rec.answers << QMessageBox::Yes;
-        QTest::mouseClick(w->btnRevoke, Qt::LeftButton);
-        QVERIFY(
-            !w->gridOfficial->locate(QStringLiteral("M_NAME"), QStringLiteral("이서연"))); // not approved now
+        QTest::mouseClick(btnRevoke, Qt::LeftButton);
+        QVERIFY(!grid->locate(QStringLiteral("M_NAME"), QStringLiteral("이서연"))); // not approved now
 
         rec.clear();
         QVERIFY(clientLogin(demo::kUnapproved));
@@ -205,20 +254,27 @@ private slots:
 
     void feeChangeReachesANewEntry()
     {
-        TfmDeskCompetitions *w = showTab(m_desk->fmCompetitions);
-        w->FormShow();
-        QVERIFY(w->gridCompet->locate(QStringLiteral("ID"), 1));
-        QVERIFY(w->gridKind->locate(QStringLiteral("K_NAME"), QStringLiteral("중등부 남자")));
-        QTimer::singleShot(0, w, [w] {
-            auto *dlg = w->findChild<TfmDeskKindEdit *>();
+        DESK_TAB(w, "fmDeskCompetitions");
+        NAMED(gridCompet, ResultGrid, w, "gridCompet");
+        NAMED(gridKind, ResultGrid, w, "gridKind");
+        NAMED(btnKindEdit, QPushButton, w, "btnKindEdit");
+        QVERIFY(gridCompet->locate(QStringLiteral("ID"), 1));
+        QVERIFY(gridKind->locate(QStringLiteral("K_NAME"), QStringLiteral("중등부 남자")));
+        bool edited = false;
+        QTimer::singleShot(0, w, [w, &edited] {
+            auto *dlg = w->findChild<QDialog *>(QStringLiteral("fmDeskKindEdit"));
             QVERIFY(dlg);
-            QCOMPARE(dlg->edtPrice->value(), 50000);
-            dlg->edtPrice->setValue(65000);
-            dlg->btnOk->click();
+            NAMED(edtPrice, QSpinBox, dlg, "edtPrice");
+            NAMED(btnOk, QPushButton, dlg, "btnOk");
+            QCOMPARE(edtPrice->value(), 50000);
+            edtPrice->setValue(65000);
+            btnOk->click();
+            edited = true;
         });
-        QTest::mouseClick(w->btnKindEdit, Qt::LeftButton);
-        QCOMPARE(w->gridKind->focusedValue(QStringLiteral("UPRICE")).toDouble(), 65000.0);
-        QCOMPARE(w->gridKind->displayText(w->gridKind->focusedRow(), QStringLiteral("gridKindUPRICE")),
+        QTest::mouseClick(btnKindEdit, Qt::LeftButton);
+        QVERIFY(edited);
+        QCOMPARE(gridKind->focusedValue(QStringLiteral("UPRICE")).toDouble(), 65000.0);
+        QCOMPARE(gridKind->displayText(gridKind->focusedRow(), QStringLiteral("gridKindUPRICE")),
                  QStringLiteral("65,000"));
 
         MessageService::Recorder rec;
@@ -226,19 +282,7 @@ private slots:
         clientStart();
         TfmAthletes *list = openSparring();
         QVERIFY(list);
-        const int before = list->gridAthlete->rowCount();
-        QTimer::singleShot(0, list, [list] {
-            auto *dlg = list->findChild<TfmAthleteEdit *>();
-            QVERIFY(dlg);
-            dlg->setCategoryKey(3); // 중등부 남자
-            dlg->setWeightKey(11);
-            dlg->EditName->setText(QStringLiteral("새선수"));
-            dlg->EditJumin->setText(demo::validJumin(QStringLiteral("120101312345")));
-            dlg->btnSave->click();
-        });
-        list->btnAthleteAddClick();
-        QVERIFY2(rec.shown.isEmpty(), qPrintable(rec.lastText()));
-        QCOMPARE(list->gridAthlete->rowCount(), before + 1);
+        clientAddsEntry(list, QStringLiteral("새선수"), QStringLiteral("120101312345"));
         QCOMPARE(list->gridAthlete->focusedValue(QStringLiteral("A_NAME")).toString(),
                  QStringLiteral("새선수"));
         QCOMPARE(list->gridAthlete->focusedValue(QStringLiteral("A_PRICE")).toDouble(), 65000.0);
@@ -251,15 +295,19 @@ private slots:
     void clubPaidShowsInItsList()
     {
         MessageService::Recorder rec;
-        TfmDeskEntries *w = showTab(m_desk->fmEntries);
-        w->btnRefreshClick();
-        w->cbCompet->setCurrentIndex(w->cbCompet->findData(1));
-        w->cbCompetChange();
-        QVERIFY(w->gridClub->locate(QStringLiteral("CLUB_KEY"), QStringLiteral("S3"))); // 한강중학교
+        DESK_TAB(w, "fmDeskEntries");
+        NAMED(btnRefresh, QPushButton, w, "btnRefresh");
+        NAMED(cbCompet, QComboBox, w, "cbCompet");
+        NAMED(gridClub, ResultGrid, w, "gridClub");
+        NAMED(btnPayClub, QPushButton, w, "btnPayClub");
+        QTest::mouseClick(btnRefresh, Qt::LeftButton);
+        cbCompet->setCurrentIndex(cbCompet->findData(1));
+        emit cbCompet->activated(cbCompet->currentIndex());
+        QVERIFY(gridClub->locate(QStringLiteral("CLUB_KEY"), QStringLiteral("S3"))); // 한강중학교
         rec.answers << QMessageBox::Yes;
-        QTest::mouseClick(w->btnPayClub, Qt::LeftButton);
-        QCOMPARE(w->gridClub->focusedValue(QStringLiteral("UNPAID")).toDouble(), 0.0);
-        QVERIFY(w->gridClub->focusedValue(QStringLiteral("PAID")).toDouble() > 0);
+        QTest::mouseClick(btnPayClub, Qt::LeftButton);
+        QCOMPARE(gridClub->focusedValue(QStringLiteral("UNPAID")).toDouble(), 0.0);
+        QVERIFY(gridClub->focusedValue(QStringLiteral("PAID")).toDouble() > 0);
 
         QVERIFY(clientLogin(demo::kApproved));
         clientStart();
@@ -296,18 +344,27 @@ private slots:
         QPainter(&seal).fillRect(20, 20, 160, 160, QColor(0, 0, 200));
         const QString sealFile = m_dir.filePath(QStringLiteral("seal.png"));
         QVERIFY(seal.save(sealFile));
-        TfmDeskAssociation *a = showTab(m_desk->fmAssociation);
-        a->edtName->setText(QStringLiteral("새빛태권도협회"));
-        a->edtAddress1->setText(QStringLiteral("서울특별시 중구 세종대로 110"));
-        a->edtAddress2->setText(QStringLiteral("새빛회관 2층"));
-        a->edtTelephone->setText(QStringLiteral("02-555-0199"));
-        a->edtSparringAccount->setText(QStringLiteral("국민은행 123456-01-234567"));
-        a->edtPumsaeAccount->setText(QStringLiteral("농협 301-0123-4567-89"));
-        a->edtAccountHolder->setText(QStringLiteral("새빛태권도협회"));
-        a->edtSupportContact->setText(QStringLiteral("문의: 사무국 02-555-0100"));
+        DESK_TAB(a, "fmDeskAssociation");
+        const std::pair<const char *, const char *> entered[] = {
+            {"edtName", "새빛태권도협회"},
+            {"edtAddress1", "서울특별시 중구 세종대로 110"},
+            {"edtAddress2", "새빛회관 2층"},
+            {"edtTelephone", "02-555-0199"},
+            {"edtSparringAccount", "국민은행 123456-01-234567"},
+            {"edtPumsaeAccount", "농협 301-0123-4567-89"},
+            {"edtAccountHolder", "새빛태권도협회"},
+            {"edtSupportContact", "문의: 사무국 02-555-0100"},
+        };
+        for (const auto &[name, text] : entered) {
+            auto *edit = a->findChild<QLineEdit *>(QLatin1String(name));
+            QVERIFY2(edit, name);
+            edit->setText(QString::fromUtf8(text));
+        }
+        NAMED(btnSealPick, QPushButton, a, "btnSealPick");
+        NAMED(btnSave, QPushButton, a, "btnSave");
         rec.files << sealFile;
-        QTest::mouseClick(a->btnSealPick, Qt::LeftButton);
-        QTest::mouseClick(a->btnSave, Qt::LeftButton);
+        QTest::mouseClick(btnSealPick, Qt::LeftButton);
+        QTest::mouseClick(btnSave, Qt::LeftButton);
         QVERIFY2(rec.lastText().startsWith(QStringLiteral("협회 정보를 저장했습니다")),
                  qPrintable(rec.lastText()));
 
@@ -334,6 +391,79 @@ private slots:
         const QImage printedSeal = preview->document().layout().footer.items.at(1).picture;
         const QColor centre = printedSeal.pixelColor(printedSeal.width() / 2, printedSeal.height() / 2);
         QVERIFY(centre.blue() > 150 && centre.red() < 80);
+    }
+
+    void arrivedEntriesExportWithTheirTotals()
+    {
+        MessageService::Recorder rec;
+        DESK_TAB(w, "fmDeskEntries");
+        NAMED(btnRefresh, QPushButton, w, "btnRefresh");
+        NAMED(cbCompet, QComboBox, w, "cbCompet");
+        NAMED(gridEntry, ResultGrid, w, "gridEntry");
+        NAMED(btnExportEntries, QPushButton, w, "btnExportEntries");
+        NAMED(btnExportTotals, QPushButton, w, "btnExportTotals");
+        QTest::mouseClick(btnRefresh, Qt::LeftButton);
+        cbCompet->setCurrentIndex(cbCompet->findData(1));
+        emit cbCompet->activated(cbCompet->currentIndex());
+        const int before = gridEntry->rowCount();
+
+        // A club's entry arrives; the desk sees it at its next refresh.
+        QVERIFY(clientLogin(demo::kApproved));
+        clientStart();
+        TfmAthletes *list = openSparring();
+        QVERIFY(list);
+        clientAddsEntry(list, QStringLiteral("도착선수"), QStringLiteral("120303312345"));
+        clientStop();
+        QTest::mouseClick(btnRefresh, Qt::LeftButton);
+        QCOMPARE(gridEntry->rowCount(), before + 1);
+        QVERIFY(gridEntry->locate(QStringLiteral("A_NAME"), QStringLiteral("도착선수")));
+
+        // What the server holds for the competition: "name|club|fee|paid" per entry, the sums.
+        const QStringList stored = adminRows(QStringLiteral(
+            "SELECT A.A_NAME || '|' || S.S_NAME || '|' || CAST(A.A_PRICE AS INTEGER) || '|' || A.A_PAYED "
+            "FROM APPLIED_ATHLETE A JOIN SCHOOL_MEMBER S ON S.ID = A.SCHOOL_ID WHERE A.COMPET_ID = 1 "
+            "UNION ALL SELECT P.A_NAME || '|' || C.CENTER_NAME || '|' || CAST(P.A_PRICE AS INTEGER) || "
+            "'|' || P.A_PAYED FROM APPLIED_ATHLETE2 P JOIN REGISTED_CENTER C ON C.ID = P.SCHOOL_ID "
+            "WHERE P.COMPET_ID = 1"));
+        QCOMPARE(stored.size(), before + 1);
+        QVERIFY(stored.contains(QStringLiteral("도착선수|한강중학교|65000|0")));
+        double total = 0, paid = 0;
+        for (const QString &e : stored) {
+            const QStringList f = e.split(u'|');
+            total += f[2].toDouble();
+            paid += f[3] == QStringLiteral("1") ? f[2].toDouble() : 0;
+        }
+        QVERIFY(paid > 0 && paid < total);
+
+        const QString xlsx = m_dir.filePath(QStringLiteral("server-entries.xlsx"));
+        rec.files << xlsx;
+        QTest::mouseClick(btnExportEntries, Qt::LeftButton);
+        QVERIFY2(QFile::exists(xlsx), qPrintable(rec.lastText()));
+        QCOMPARE(rec.lastText(), QStringLiteral("%1건을 저장했습니다.\n%2").arg(stored.size()).arg(xlsx));
+        const QMap<QString, sheets::Rows> book = sheets::readXlsx(xlsx);
+        const sheets::Rows entries = book.value(QStringLiteral("참가선수"));
+        QCOMPARE(sheets::entryKeys(entries), stored);
+        QCOMPARE(entries.last().first(), QStringLiteral("합계"));
+        QCOMPARE(entries.last().last().toDouble(), total);
+        const sheets::Rows clubs = book.value(QStringLiteral("클럽별 합계"));
+        QVERIFY(!clubs.isEmpty());
+        QCOMPARE(clubs.last().mid(2),
+                 QStringList({QString::number(stored.size()), QString::number(qint64(total)),
+                              QString::number(qint64(paid)), QString::number(qint64(total - paid))}));
+
+        const QString csv = m_dir.filePath(QStringLiteral("server-totals.csv"));
+        rec.files << csv;
+        QTest::mouseClick(btnExportTotals, Qt::LeftButton);
+        const sheets::Csv totals = sheets::readCsv(csv);
+        QVERIFY(totals.bom);
+        QCOMPARE(totals.rows, clubs);
+        const QString entriesCsv = m_dir.filePath(QStringLiteral("server-entries.csv"));
+        rec.files << entriesCsv;
+        QTest::mouseClick(btnExportEntries, Qt::LeftButton);
+        const sheets::Csv entriesText = sheets::readCsv(entriesCsv);
+        QVERIFY(entriesText.bom);
+        QCOMPARE(sheets::entryKeys(entriesText.rows), stored);
+        QCOMPARE(entriesText.rows.last().last().toDouble(), total);
     }
 
     void clientLoginIsRefusedEveryDeskProcedure()
