@@ -4,6 +4,7 @@
 // The desk's controls are found by their object names, as its users find them on the screen.
 #include "app/GlobalVars.h"
 #include "app/UfmCompetMain.h"
+#include "app/Updater.h"
 #include "app/WorkWindows.h"
 #include "app/uLogin.h"
 #include "common/AssociationInfo.h"
@@ -31,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -498,6 +500,67 @@ private slots:
         QVERIFY(!staff.call(desk::deskProc("DESK_COMPET_SEL"), {}).rows.isEmpty());
         QVERIFY(client.call(*data::findProc(QStringLiteral("ASSOCIATION_INFO_SEL")), {})
                     .columns.contains(QStringLiteral("A_NAME")));
+    }
+
+    // Last: a published version makes the clients that log in afterwards update themselves.
+    void publishingReachesTheClients()
+    {
+        MessageService::Recorder rec;
+        const Updater::KeyPair trusted = Updater::GenerateKeyPair(), other = Updater::GenerateKeyPair();
+        QSettings().setValue(QStringLiteral("Update/PublicKey"), Updater::ToText(trusted.publicKey));
+        auto writeFile = [this](const char *name, const QByteArray &bytes) {
+            const QString path = m_dir.filePath(QLatin1String(name));
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+                return QString();
+            return path;
+        };
+        const QString trustedKey = writeFile("trusted.key", Updater::ToText(trusted.secretKey).toLatin1());
+        const QString otherKey = writeFile("other.key", Updater::ToText(other.secretKey).toLatin1());
+        const QByteArray installerBytes("#!/bin/sh\necho 99.1\n");
+        const QString installer = writeFile("vorn-online-99.1-setup.sh", installerBytes);
+        QVERIFY(!trustedKey.isEmpty() && !otherKey.isEmpty() && !installer.isEmpty());
+
+        DESK_TAB(w, "fmDeskPublish");
+        NAMED(lblPublished, QLabel, w, "lblPublished");
+        NAMED(btnKeyFile, QPushButton, w, "btnKeyFile");
+        NAMED(btnInstaller, QPushButton, w, "btnInstaller");
+        NAMED(edtVersion, QLineEdit, w, "edtVersion");
+        NAMED(edtMessage, QLineEdit, w, "edtMessage");
+        NAMED(btnPublish, QPushButton, w, "btnPublish");
+        const QString shownBefore = lblPublished->text();
+        data::Connection client;
+        client.setSettings(m_server->client());
+        data::StoredProc versionSel(&client, *data::findProc(QStringLiteral("VERSION_MANAGER_SEL")));
+        const QString before = Updater::GetServerVersion(versionSel);
+        QVERIFY(before != QStringLiteral("99.1"));
+
+        // Signed with a key the clients do not trust: refused, nothing published.
+        rec.files << otherKey << installer;
+        QTest::mouseClick(btnKeyFile, Qt::LeftButton);
+        QTest::mouseClick(btnInstaller, Qt::LeftButton);
+        edtVersion->setText(QStringLiteral("99.1"));
+        edtMessage->setText(QStringLiteral("사무국에서 배포"));
+        QTest::mouseClick(btnPublish, Qt::LeftButton);
+        QVERIFY2(rec.lastText().startsWith(QStringLiteral("배포하지 않았습니다.")),
+                 qPrintable(rec.lastText()));
+        QCOMPARE(lblPublished->text(), shownBefore);
+        QCOMPARE(Updater::GetServerVersion(versionSel), before);
+
+        // The trusted key: published, shown, and the clients fetch it with its signature checked.
+        rec.clear();
+        rec.files << trustedKey;
+        QTest::mouseClick(btnKeyFile, Qt::LeftButton);
+        rec.answers << QMessageBox::Yes;
+        QTest::mouseClick(btnPublish, Qt::LeftButton);
+        QCOMPARE(rec.lastText(), QStringLiteral("버전 99.1을(를) 배포했습니다."));
+        QVERIFY2(lblPublished->text().startsWith(QStringLiteral("배포된 버전: 99.1 (")) &&
+                     lblPublished->text().endsWith(QStringLiteral(" - 사무국에서 배포")),
+                 qPrintable(lblPublished->text()));
+        QCOMPARE(Updater::GetServerVersion(versionSel), QStringLiteral("99.1"));
+        data::StoredProc fileSel(&client, *data::findProc(QStringLiteral("UPDATE_FILE_SEL")));
+        QCOMPARE(Updater::FetchVerifiedInstaller(fileSel, QStringLiteral("99.1")), installerBytes);
+        QSettings().remove(QStringLiteral("Update/PublicKey"));
     }
 };
 
