@@ -32,6 +32,18 @@ void onTerminationSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[0], &c, 1);
 }
 
+// The desktop entry the windows belong to (its file name without ".desktop").
+const char kDesktopFileName[] = "kr.vorn.VornOnline";
+
+QString runningProgramFile()
+{
+    // Read from the system, since the application object may not exist yet.
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return self.isEmpty() ? QCoreApplication::applicationFilePath() : self;
+}
+
+} // namespace
+
 // SIGTERM and SIGINT end the program normally (leaving the login's modal loop or the main loop).
 // Installed before the database client library is first used: the library then leaves these
 // signals to us instead of taking them for its own shutdown, which would leave the program
@@ -56,18 +68,6 @@ void InstallTerminationHandler(VornApplication &app)
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
 }
-
-// The desktop entry the windows belong to (its file name without ".desktop").
-const char kDesktopFileName[] = "kr.vorn.VornOnline";
-
-QString runningProgramFile()
-{
-    // Read from the system, since the application object may not exist yet.
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return self.isEmpty() ? QCoreApplication::applicationFilePath() : self;
-}
-
-} // namespace
 
 std::optional<int> HandleCommandLine(int argc, char *argv[])
 {

@@ -17,6 +17,10 @@ std::optional<int> HandleCommandLine(int argc, char *argv[]);
 // The program's icon in the usual sizes (window icon, task bar).
 QIcon ApplicationIcon();
 
+// SIGTERM and SIGINT end the program's loops normally. Call before the database client library is
+// first used, or the library takes the signals for its own shutdown and the program keeps running.
+void InstallTerminationHandler(VornApplication &app);
+
 // The start-up sequence: demo database when needed, window classes, the modal login, then the
 // data module and the main window, and the message loop until the main window closes.
 // Returns the program's exit code; 0 when the login was cancelled. The program file decides

@@ -80,6 +80,7 @@ data::ConnectionSettings DeskConnectionSettings()
 
 int RunDesk(VornApplication &app)
 {
+    InstallTerminationHandler(app);
     app.setWindowIcon(ApplicationIcon());
     const data::ConnectionSettings settings = DeskConnectionSettings();
     Log::info(QStringLiteral("사무국 시작: %1, %2").arg(settings.displayAddress(), settings.user));
