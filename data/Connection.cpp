@@ -160,6 +160,15 @@ bool anyOf(const QList<qint64> &codes, const qint64 *list, std::size_t n)
     return false;
 }
 
+// Another user's change in the way. Firebird 3 also reports a row that a concurrent transaction
+// erased and committed while one statement was between reading it and writing it with a text of
+// its own (isc_random): the same conflict, which running the statement again resolves.
+bool isConflict(const Failure &f)
+{
+    return anyOf(f.codes, kConflict, std::size(kConflict)) ||
+           (f.codes.contains(isc_random) && f.strings.contains(QLatin1String("cannot update erased record")));
+}
+
 // The engine's failure as a DbError with a Korean message; the engine's text stays in detail().
 DbError translate(const Failure &f, const ConnectionSettings &s)
 {
@@ -192,7 +201,7 @@ DbError translate(const Failure &f, const ConnectionSettings &s)
         kind =
             f.exception == QLatin1String("VORN_NOT_FOUND") ? DbError::Kind::NotFound : DbError::Kind::Refused;
         message = f.exceptionText.isEmpty() ? QStringLiteral("서버가 요청을 거절했습니다.") : f.exceptionText;
-    } else if (anyOf(f.codes, kConflict, std::size(kConflict))) {
+    } else if (isConflict(f)) {
         kind = DbError::Kind::Conflict;
         message = QStringLiteral("다른 사용자가 같은 자료를 고치고 있습니다. 잠시 후 다시 하세요.");
     } else if (f.codes.contains(isc_foreign_key)) {
@@ -1087,7 +1096,7 @@ template <typename Result> Result Connection::run(const QString &what, std::func
             Failure f = readStatus(e.getStatus());
             // An error that says nothing about the link (a cursor the dead attachment left open,
             // say) may still come from a broken one: one ping tells.
-            if (f.exception.isEmpty() && !anyOf(f.codes, kConflict, std::size(kConflict)) &&
+            if (f.exception.isEmpty() && !isConflict(f) &&
                 !anyOf(f.codes, kConnectionLost, std::size(kConnectionLost)) && !self->alive())
                 f.codes.prepend(isc_network_error);
             throw translate(f, settings);
