@@ -73,6 +73,11 @@ constexpr int kFlushDelayMs = 1000;
 // application is told to show that it is busy.
 constexpr int kRepaintAfterMs = 250;
 constexpr int kBusyAfterMs = 500;
+// At the deadline the server is asked to cancel the call; a server that still works stops it
+// within moments. One that does not answer (frozen, cut off) gets the link closed kCloseAfterMs
+// later, and the call is given up kGiveUpAfterMs after the deadline whatever happens.
+constexpr int kCloseAfterMs = 500;
+constexpr int kGiveUpAfterMs = 1500;
 
 const qint64 kConnectionLost[] = {
     isc_network_error, isc_net_read_err, isc_net_write_err,         isc_lost_db_connection, isc_shutdown,
@@ -160,12 +165,13 @@ bool anyOf(const QList<qint64> &codes, const qint64 *list, std::size_t n)
     return false;
 }
 
-// Another user's change in the way. Firebird 3 also reports a row that a concurrent transaction
-// erased and committed while one statement was between reading it and writing it with a text of
-// its own (isc_random): the same conflict, which running the statement again resolves.
+// Another user's change in the way. Firebird 3 words a row that a concurrent transaction erased
+// and committed while a statement was between finding it and writing it in its own ways ("cannot
+// update erased record" as isc_random, "no current record for fetch operation"): the same
+// conflict, which running the statement again resolves.
 bool isConflict(const Failure &f)
 {
-    return anyOf(f.codes, kConflict, std::size(kConflict)) ||
+    return anyOf(f.codes, kConflict, std::size(kConflict)) || f.codes.contains(isc_no_cur_rec) ||
            (f.codes.contains(isc_random) && f.strings.contains(QLatin1String("cannot update erased record")));
 }
 
@@ -1096,7 +1102,7 @@ template <typename Result> Result Connection::run(const QString &what, std::func
             Failure f = readStatus(e.getStatus());
             // An error that says nothing about the link (a cursor the dead attachment left open,
             // say) may still come from a broken one: one ping tells.
-            if (f.exception.isEmpty() && !isConflict(f) &&
+            if (f.exception.isEmpty() && !anyOf(f.codes, kConflict, std::size(kConflict)) &&
                 !anyOf(f.codes, kConnectionLost, std::size(kConnectionLost)) && !self->alive())
                 f.codes.prepend(isc_network_error);
             throw translate(f, settings);
@@ -1123,10 +1129,10 @@ template <typename Result> Result Connection::run(const QString &what, std::func
         if (phase == 0 && elapsed >= m_deadlineMs) {
             s->cancel(fb_cancel_raise);
             phase = 1;
-        } else if (phase == 1 && elapsed >= m_deadlineMs + 1500) {
+        } else if (phase == 1 && elapsed >= m_deadlineMs + kCloseAfterMs) {
             s->cancel(fb_cancel_abort);
             phase = 2;
-        } else if (phase == 2 && elapsed >= m_deadlineMs + 3000) {
+        } else if (phase == 2 && elapsed >= m_deadlineMs + kGiveUpAfterMs) {
             break;
         }
     }
