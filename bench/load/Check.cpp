@@ -489,28 +489,39 @@ QVector<Invariant> checkInvariants(AdminLink &admin, const Fixture &fixture, con
         // own cancel steps), not when the server came back.
         Findings f;
         const qint64 bound = qint64(o.timeoutSeconds) * 1000000000LL + Options::kDeadlineGraceMs * 1000000LL;
-        QVector<qint64> waits;
+        QVector<qint64> waits, others;
         for (const Record &r : records) {
             if (r.endNs < faultStart || r.startNs > faultEnd)
                 continue;
             const qint64 waited = r.endNs - std::max(r.startNs, faultStart);
             if (r.errorKind == int(data::DbError::Kind::Timeout))
                 waits << waited;
+            else if (r.errorKind >= 0)
+                others << waited;
             if (waited > bound)
-                f.add(QStringLiteral("client %1's call waited %2 s").arg(r.client).arg(seconds(waited)));
+                f.add(QStringLiteral("client %1's %2 waited %3 s")
+                          .arg(r.client)
+                          .arg(r.op == Op::List ? QStringLiteral("list") : QStringLiteral("call"),
+                               seconds(waited)));
         }
         if (waits.isEmpty())
             f.add(QStringLiteral("no call met the frozen server"));
         std::sort(waits.begin(), waits.end());
-        out << f.result(QStringLiteral("every waiting call ends at its deadline"),
-                        waits.isEmpty()
-                            ? QString()
-                            : QStringLiteral("%1 calls ended at the %2 s deadline after %3 / %4 / %5 s "
-                                             "(min / median / max; bound %6 s)")
-                                  .arg(waits.size())
-                                  .arg(o.timeoutSeconds)
-                                  .arg(seconds(waits.first()), seconds(waits.at(waits.size() / 2)),
-                                       seconds(waits.last()), seconds(bound)));
+        std::sort(others.begin(), others.end());
+        QString detail;
+        if (!waits.isEmpty())
+            detail =
+                QStringLiteral("%1 calls cancelled at the %2 s deadline after %3 / %4 / %5 s (min / median / "
+                               "max), bound %6 s")
+                    .arg(waits.size())
+                    .arg(o.timeoutSeconds)
+                    .arg(seconds(waits.first()), seconds(waits.at(waits.size() / 2)), seconds(waits.last()),
+                         seconds(bound));
+        if (!others.isEmpty())
+            detail += QStringLiteral("; %1 other calls failed during the freeze, the longest after %2 s")
+                          .arg(others.size())
+                          .arg(seconds(others.last()));
+        out << f.result(QStringLiteral("every waiting call ends at its deadline"), detail);
     }
 
     {

@@ -130,7 +130,7 @@ void Client::run()
     while (!m_start.over()) {
         if (!m_dm) {
             Record r = begin(Op::Login);
-            const bool ok = attempt(r, [this] {
+            const bool ok = attempt(r, Call::Read, [this] {
                 if (!login())
                     throw data::DbError(QStringLiteral("로그인하지 못했습니다."),
                                         data::DbError::Kind::Connection);
@@ -170,7 +170,7 @@ bool Client::login()
     }
     if (m_categories.isEmpty()) {
         Record r = begin(Op::List);
-        if (!attempt(r, [this] { loadCategories(); })) {
+        if (!attempt(r, Call::Read, [this] { loadCategories(); })) {
             keep(r);
             std::lock_guard lock(m_start.modules);
             delete m_dm;
@@ -221,7 +221,7 @@ Record Client::begin(Op op, int school)
     return r;
 }
 
-bool Client::attempt(Record &r, const std::function<void()> &body, bool unit)
+bool Client::attempt(Record &r, Call call, const std::function<void()> &body)
 {
     r.startNs = m_start.now();
     bool linkLost = false;
@@ -235,10 +235,9 @@ bool Client::attempt(Record &r, const std::function<void()> &body, bool unit)
         r.message = e.message();
         r.korean = plainMessage(e.message(), e.detail());
         linkLost = e.kind() == data::DbError::Kind::Timeout || e.kind() == data::DbError::Kind::Connection;
-        // A unit that failed before its commit was rolled back; a commit without an answer, or a
-        // single statement (committed as it runs), may have been written.
-        r.outcome =
-            linkLost && (!unit || e.call() == QLatin1String("commit")) ? Outcome::Unknown : Outcome::Failed;
+        const bool mayBeWritten =
+            call == Call::Statement || (call == Call::Unit && e.call() == QLatin1String("commit"));
+        r.outcome = linkLost && mayBeWritten ? Outcome::Unknown : Outcome::Failed;
     } catch (const AppError &e) {
         r.errorKind = kOtherError;
         r.message = e.message();
@@ -336,7 +335,7 @@ void Client::sparringStep()
     list.setParam(S("SCHOOL"), school);
     QVector<Listed> listed;
     Record r = begin(Op::List, school);
-    const bool ok = attempt(r, [&] {
+    const bool ok = attempt(r, Call::Read, [&] {
         list.refresh();
         for (int i = 0; i < list.recordCount(); ++i) {
             Listed e;
@@ -376,15 +375,14 @@ void Client::sparringStep()
         ins.setParam(S("PLAYER_GROUP"), c.id);
         ins.setParam(S("DIRECTOR_ID"), m_team.id);
         ins.setParam(S("A_PRICE"), priceToSend(c));
-        attempt(a, [&] { ins.executeWithFreshKey(S("A_GUID")); });
+        attempt(a, Call::Statement, [&] { ins.executeWithFreshKey(S("A_GUID")); });
         a.guid = ins.param(S("A_GUID")).toString();
         keep(a);
         return;
     }
     if (op == Op::Renumber) {
         Record n = begin(Op::Renumber, school);
-        attempt(
-            n, [&] { m_dm->UpdateAthleteIndexNo(); }, true);
+        attempt(n, Call::Unit, [&] { m_dm->UpdateAthleteIndexNo(); });
         keep(n);
         return;
     }
@@ -404,7 +402,7 @@ void Client::sparringStep()
         upd.setParam(S("A_WEIGHT"), pickWeight(*c));
         upd.setParam(S("A_YEAR"), e.year);
         upd.setParam(S("A_PRICE"), priceToSend(*c));
-        attempt(w, [&] { upd.execute(); });
+        attempt(w, Call::Statement, [&] { upd.execute(); });
         keep(w);
         return;
     }
@@ -415,23 +413,19 @@ void Client::sparringStep()
         d.guid = e.guid;
         data::StoredProc &del = m_dm->proc(S("APPLIED_ATHLETE_DEL"));
         data::StoredProc &picture = m_dm->proc(S("APPLIED_ATHLETE_PICTURE_DEL"));
-        const bool deleted = attempt(
-            d,
-            [&] {
-                data::runInUnit(*m_dm->UniConnection1, [&] {
-                    del.setParam(S("ID"), e.id);
-                    del.execute();
-                    picture.setParam(S("A_GUID"), e.guid);
-                    picture.execute();
-                });
-            },
-            true);
+        const bool deleted = attempt(d, Call::Unit, [&] {
+            data::runInUnit(*m_dm->UniConnection1, [&] {
+                del.setParam(S("ID"), e.id);
+                del.execute();
+                picture.setParam(S("A_GUID"), e.guid);
+                picture.execute();
+            });
+        });
         keep(d);
         if (deleted) {
             Record n = begin(Op::Renumber, school);
             n.afterDelete = true;
-            attempt(
-                n, [&] { m_dm->UpdateAthleteIndexNo(); }, true);
+            attempt(n, Call::Unit, [&] { m_dm->UpdateAthleteIndexNo(); });
             keep(n);
         }
     }
@@ -465,7 +459,7 @@ void Client::pumsaeStep()
     list.setParam(S("SCHOOL"), m_team.id);
     QVector<Listed> listed;
     Record r = begin(Op::List);
-    const bool ok = attempt(r, [&] {
+    const bool ok = attempt(r, Call::Read, [&] {
         list.refresh();
         for (int i = 0; i < list.recordCount(); ++i) {
             Listed e;
@@ -515,15 +509,12 @@ void Client::pumsaeStep()
         ins.setParam(S("SCHOOL_NAME"), QStringLiteral("부하초등학교"));
         ins.setParam(S("A_PRICE"), priceToSend(c));
         // A team and its members are stored together or not at all.
-        attempt(
-            a,
-            [&] {
-                data::runInUnit(connection, [&] {
-                    ins.executeWithFreshKey(S("A_GUID"));
-                    insertMembers(member, ins.param(S("A_GUID")).toString(), a.marker, a.members);
-                });
-            },
-            true);
+        attempt(a, Call::Unit, [&] {
+            data::runInUnit(connection, [&] {
+                ins.executeWithFreshKey(S("A_GUID"));
+                insertMembers(member, ins.param(S("A_GUID")).toString(), a.marker, a.members);
+            });
+        });
         a.guid = ins.param(S("A_GUID")).toString();
         keep(a);
         return;
@@ -554,19 +545,16 @@ void Client::pumsaeStep()
             data::StoredProc &removeMembers = pumsaeProc("APPLIED_TEAM_ATHLETE_DEL");
             data::StoredProc &member = pumsaeProc("APPLIED_TEAM_ATHLETE_INS");
             // The entry and its replaced members change together.
-            attempt(
-                w,
-                [&] {
-                    data::runInUnit(connection, [&] {
-                        upd.execute();
-                        removeMembers.setParam(S("AGUID"), e.guid);
-                        removeMembers.execute();
-                        insertMembers(member, e.guid, w.marker, w.members);
-                    });
-                },
-                true);
+            attempt(w, Call::Unit, [&] {
+                data::runInUnit(connection, [&] {
+                    upd.execute();
+                    removeMembers.setParam(S("AGUID"), e.guid);
+                    removeMembers.execute();
+                    insertMembers(member, e.guid, w.marker, w.members);
+                });
+            });
         } else {
-            attempt(w, [&] { upd.execute(); });
+            attempt(w, Call::Statement, [&] { upd.execute(); });
         }
         keep(w);
         return;
@@ -578,7 +566,7 @@ void Client::pumsaeStep()
         d.guid = e.guid;
         data::StoredProc &del = pumsaeProc("APPLIED_ATHLETE2_DEL");
         del.setParam(S("ID"), e.id);
-        attempt(d, [&] { del.execute(); });
+        attempt(d, Call::Statement, [&] { del.execute(); });
         keep(d);
     }
 }

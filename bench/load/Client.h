@@ -96,10 +96,14 @@ private:
     void pumsaeStep();
     void insertMembers(data::StoredProc &ins, const QString &guid, const QString &marker, int count);
 
+    // How a failed call may have left the database: a read wrote nothing; a single write is
+    // committed as it runs, so a lost answer leaves it open; a unit is written only by its commit.
+    enum class Call { Read, Statement, Unit };
+
     Record begin(Op op, int school = 0);
     // Runs body, fills in the outcome and the times; true when it worked. The record is kept by
     // the caller (keep()), which may still add what body left behind.
-    bool attempt(Record &r, const std::function<void()> &body, bool unit = false);
+    bool attempt(Record &r, Call call, const std::function<void()> &body);
     void keep(const Record &r);
     Op choose(int listed);
     QString marker(char kind);

@@ -32,9 +32,10 @@ struct Options
     quint32 seed = 1;
 
     int frozenFor() const { return freezeSeconds > 0 ? freezeSeconds : 2 * timeoutSeconds + 2; }
-    // What a client that meets a frozen server may wait beyond the deadline: the gateway asks
-    // the server to cancel at the deadline, closes the link 1.5 s later and gives up 3 s later.
-    static constexpr int kDeadlineGraceMs = 3500;
+    // What a call that meets a frozen server may take beyond its deadline: the gateway asks the
+    // server to cancel at the deadline, closes the link half a second later and gives the call up
+    // a second after that; half a second more for a busy machine.
+    static constexpr int kDeadlineGraceMs = 2000;
 };
 
 // Where the clients work: the client login as the program connects, and the administrator for
