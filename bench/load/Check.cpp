@@ -390,10 +390,12 @@ QVector<Invariant> checkInvariants(AdminLink &admin, const Fixture &fixture, con
             ++edits;
             for (const Record *d : byGuid.values(e.guid)) {
                 if (d->op == Op::Delete && d->outcome == Outcome::Done && e.startNs > d->endNs)
-                    f.add(QStringLiteral("edit %1 of entry %2 saved at %3 s, the entry was deleted at %4 s")
-                              .arg(e.marker)
-                              .arg(e.entryId)
-                              .arg(seconds(e.endNs), seconds(d->endNs)));
+                    f.add(
+                        QStringLiteral(
+                            "edit %1 of entry %2 began at %3 s and was saved, the entry was deleted at %4 s")
+                            .arg(e.marker)
+                            .arg(e.entryId)
+                            .arg(seconds(e.startNs), seconds(d->endNs)));
             }
         }
         out << f.result(QStringLiteral("no edit reported saved on a deleted entry"),

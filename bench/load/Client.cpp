@@ -284,6 +284,14 @@ Op Client::choose(int listed)
     return roll < 30 ? Op::Add : roll < 80 ? Op::Edit : Op::Delete;
 }
 
+Client::Listed Client::target(int list, const QVector<Listed> &listed)
+{
+    const QVector<Listed> before = m_seen.value(list);
+    m_seen.insert(list, listed);
+    const QVector<Listed> &from = !before.isEmpty() && m_rng.bounded(2u) == 0 ? before : listed;
+    return from.at(int(m_rng.bounded(quint32(from.size()))));
+}
+
 QString Client::marker(char kind)
 {
     // Seven characters: fits every name column the load writes (the shortest holds ten).
@@ -387,7 +395,7 @@ void Client::sparringStep()
         return;
     }
 
-    const Listed &e = listed.at(int(m_rng.bounded(quint32(listed.size()))));
+    const Listed e = target(school, listed);
     const Category *c = category(e.category);
     if (op == Op::Edit && c) {
         Record w = begin(Op::Edit, school);
@@ -520,7 +528,7 @@ void Client::pumsaeStep()
         return;
     }
 
-    const Listed &e = listed.at(int(m_rng.bounded(quint32(listed.size()))));
+    const Listed e = target(m_team.id, listed);
     const Category *current = category(e.category);
     if (op == Op::Edit && current) {
         Record w = begin(Op::Edit);

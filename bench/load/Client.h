@@ -4,6 +4,7 @@
 #include "load/LoadRun.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -106,6 +107,9 @@ private:
     bool attempt(Record &r, Call call, const std::function<void()> &body);
     void keep(const Record &r);
     Op choose(int listed);
+    // The entry an edit or delete works on: from the list just read, or, as for a user who has
+    // looked at the list for a while, from the one read for the client's edit or delete before.
+    Listed target(int list, const QVector<Listed> &listed);
     QString marker(char kind);
     QString jumin();
     const Category &pick(bool team);
@@ -124,6 +128,7 @@ private:
     QVector<Category> m_categories;
     int m_seq = 0;
     QVector<Record> m_records;
+    QHash<int, QVector<Listed>> m_seen; // each list as read for the last edit or delete
 };
 
 } // namespace load
