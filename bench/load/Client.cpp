@@ -103,8 +103,9 @@ bool Start::waitArrived(int clients, int ms)
     return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_arrived >= clients; });
 }
 
-Client::Client(int index, const Team &team, const Target &target, const Options &options, Start &start)
-    : m_index(index), m_team(team), m_target(target), m_options(options), m_start(start),
+Client::Client(int index, const Team &team, int stamp, const Target &target, const Options &options,
+               Start &start)
+    : m_index(index), m_team(team), m_stamp(stamp), m_target(target), m_options(options), m_start(start),
       m_rng(options.seed * 7919u + quint32(index))
 {
     m_target.client.timeoutSeconds = options.timeoutSeconds;
@@ -300,8 +301,11 @@ QString Client::marker(char kind)
 
 QString Client::jumin()
 {
-    return validJumin(
-        QStringLiteral("9%1%2").arg(m_index, 3, 10, QLatin1Char('0')).arg(++m_seq, 8, 10, QLatin1Char('0')));
+    // 9, the run, the client and the client's count: unique within the run and across runs.
+    return validJumin(QStringLiteral("9%1%2%3")
+                          .arg(m_stamp, 3, 10, QLatin1Char('0'))
+                          .arg(m_index, 3, 10, QLatin1Char('0'))
+                          .arg(++m_seq % 100000, 5, 10, QLatin1Char('0')));
 }
 
 const Client::Category &Client::pick(bool team)

@@ -59,7 +59,9 @@ private:
 class Client : public QThread
 {
 public:
-    Client(int index, const Team &team, const Target &target, const Options &options, Start &start);
+    // stamp: the fixture's, part of every resident number the client makes.
+    Client(int index, const Team &team, int stamp, const Target &target, const Options &options,
+           Start &start);
     ~Client() override;
 
     // What the client saw; read after the thread ended.
@@ -120,6 +122,7 @@ private:
 
     int m_index;
     Team m_team;
+    int m_stamp;
     Target m_target;
     Options m_options;
     Start &m_start;

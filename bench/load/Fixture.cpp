@@ -82,6 +82,9 @@ Fixture makeFixture(AdminLink &admin, int officials, int dojangs)
             throw std::runtime_error("the load's dojang was not stored");
         f.dojangs << t;
     }
+    // The server numbers new records; the first one of this run differs from every earlier run's.
+    const Team &first = f.officials.isEmpty() ? f.dojangs.first() : f.officials.first();
+    f.stamp = first.id % 1000;
     return f;
 }
 

@@ -32,6 +32,9 @@ struct Fixture
 {
     QVector<Team> officials;
     QVector<Team> dojangs;
+    // Three digits that tell this run's resident numbers from an earlier run's on the same
+    // database (one number enters a competition once).
+    int stamp = 0;
 };
 
 // Makes the officials and dojangs as the administrator, with names no earlier run used.

@@ -7,6 +7,7 @@
 #include "load/Fixture.h"
 #include "load/ServerProcess.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QThread>
 
@@ -271,7 +272,10 @@ QStringList Result::report() const
                        .arg(i.name, i.ok ? QStringLiteral("ok") : QStringLiteral("VIOLATED"),
                             i.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(i.detail));
     }
-    out << QStringLiteral("violations: %1").arg(violations());
+    out << QStringLiteral("violations: %1 (logins took %2 s, the checks %3 s)")
+               .arg(violations())
+               .arg(loginSeconds, 0, 'f', 1)
+               .arg(checkSeconds, 0, 'f', 1);
     return out;
 }
 
@@ -296,6 +300,8 @@ Result run(const Target &target, const Options &options)
         return res;
     }
 
+    QElapsedTimer phase;
+    phase.start();
     Start start;
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < options.clients; ++i) {
@@ -303,11 +309,12 @@ Result run(const Target &target, const Options &options)
         const Team &team = i < res.sparringClients
                                ? fixture.officials.at(i % res.officials)
                                : fixture.dojangs.at((i - res.sparringClients) % res.dojangs);
-        clients.push_back(std::make_unique<Client>(i, team, target, options, start));
+        clients.push_back(std::make_unique<Client>(i, team, fixture.stamp, target, options, start));
         clients.back()->start();
     }
     // Every club logs in first; one that cannot keeps trying during the run.
     start.waitArrived(options.clients, 120000);
+    res.loginSeconds = phase.elapsed() / 1000.0;
     start.go(qint64(options.seconds) * 1000000000LL);
     if (options.mode != Mode::Normal)
         injectFault(options, start, res);
@@ -319,6 +326,7 @@ Result run(const Target &target, const Options &options)
     clients.clear();
     res.ready = true;
 
+    phase.restart();
     try {
         AdminLink admin(target.admin);
         res.invariants = checkInvariants(admin, fixture, res);
@@ -329,6 +337,7 @@ Result run(const Target &target, const Options &options)
         i.detail = QString::fromLocal8Bit(e.what());
         res.invariants << i;
     }
+    res.checkSeconds = phase.elapsed() / 1000.0;
     return res;
 }
 

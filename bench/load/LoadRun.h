@@ -94,7 +94,8 @@ struct Result
     QString setupError;
     QString database; // the database's path on the server
     int sparringClients = 0, pumsaeClients = 0, officials = 0, dojangs = 0;
-    double seconds = 0; // from the start signal to the last client's end
+    double seconds = 0;                        // from the start signal to the last client's end
+    double loginSeconds = 0, checkSeconds = 0; // the clients' first logins; the checks afterwards
     QVector<Record> records;
     // The fault: when it began and when the server ran again (seconds since the start).
     bool faultInjected = false;
