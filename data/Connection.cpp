@@ -69,6 +69,11 @@ struct Status
 constexpr int kLockTimeoutSeconds = 3;
 // How long the connection stays quiet before the writes' transaction is closed.
 constexpr int kFlushDelayMs = 1000;
+// A busy connection starts the writes' transaction afresh once it is older than this: its
+// statements' commits keep its number, and the server's oldest active and oldest snapshot stay
+// at its start until it ends, holding back garbage collection for every club. Seldom, because
+// ending and starting it costs round trips.
+constexpr int kRenewAfterMs = 5000;
 // A call that takes longer lets the window repaint while it waits; after kBusyAfterMs the
 // application is told to show that it is busy.
 constexpr int kRepaintAfterMs = 250;
@@ -385,6 +390,10 @@ public:
     ITransaction *transaction(Tra kind)
     {
         ITransaction *&slot = kind == Tra::Read ? m_read : kind == Tra::Write ? m_write : m_unit;
+        // Nothing stays open between calls outside a unit (rows and blobs are read in full), so
+        // an old writes' transaction may end here.
+        if (slot && kind == Tra::Write && m_writeAge.hasExpired(kRenewAfterMs))
+            endTransaction(kind, true);
         if (slot)
             return slot;
         std::vector<unsigned char> tpb{isc_tpb_version3};
@@ -398,6 +407,8 @@ public:
         }
         Status st;
         slot = m_att->startTransaction(&st, unsigned(tpb.size()), tpb.data());
+        if (kind == Tra::Write)
+            m_writeAge.start();
         return slot;
     }
 
@@ -977,6 +988,7 @@ private:
     IAttachment *m_att = nullptr;
     ITransaction *m_read = nullptr;
     ITransaction *m_write = nullptr;
+    QElapsedTimer m_writeAge;
     ITransaction *m_unit = nullptr;
     QHash<QString, Prepared> m_statements;
 
