@@ -2,14 +2,25 @@
 
 #include "common/AppError.h"
 #include "common/Log.h"
+#include "data/Connection.h"
 #include "data/DbError.h"
+#include "widgets/Accessibility.h"
 #include "widgets/MessageService.h"
 
 VornApplication::VornApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    setApplicationDisplayName(QStringLiteral("온라인 임원 및 대회접수"));
+    // No display name: the platform would add it to every title bar, which shows the window's
+    // own caption only. Message boxes carry the program's title themselves (MessageService).
     setOrganizationName(QStringLiteral("vorn"));
     setApplicationName(QStringLiteral("vorn-online"));
+    Accessibility::install();
+    // A call that keeps the user waiting shows it with the busy cursor; the window repaints meanwhile.
+    data::Connection::setBusyHook([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 }
 
 void VornApplication::showCurrentException()

@@ -7,13 +7,12 @@
 #include "data/Connection.h"
 #include "data/UDataModule1.h"
 #include "widgets/MessageService.h"
+#include "widgets/StatusNote.h"
+#include "widgets/WindowArea.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -76,6 +75,9 @@ TfmCompetMain::TfmCompetMain(QWidget *parent) : QMainWindow(parent)
 
 TfmCompetMain::~TfmCompetMain()
 {
+    // The windows inside go first, while the status bar they may write to still exists.
+    delete m_clientArea;
+    m_clientArea = nullptr;
     QCoreApplication::removeTranslator(cxLocalizer1);
 }
 
@@ -83,9 +85,8 @@ void TfmCompetMain::buildLayout()
 {
     setWindowTitle(QStringLiteral("온라인 대회접수"));
 
-    m_clientArea = new QWidget(this);
+    m_clientArea = new WindowArea(this);
     m_clientArea->setObjectName(QStringLiteral("ClientArea"));
-    m_clientArea->installEventFilter(this);
     setCentralWidget(m_clientArea);
 
     pnlMain = new QWidget(m_clientArea);
@@ -198,36 +199,42 @@ void TfmCompetMain::FormShow()
 
 bool TfmCompetMain::event(QEvent *event)
 {
-    // The hint of the control under the mouse goes to panel 0 instead of over all panels.
+    // The hint of the control under the mouse goes to panel 0 instead of over all panels; the
+    // work window's note stays there while no hint is shown.
     if (event->type() == QEvent::StatusTip) {
-        m_panels[0]->setText(static_cast<QStatusTipEvent *>(event)->tip());
+        m_hint = static_cast<QStatusTipEvent *>(event)->tip();
+        showHintOrNote();
+        return true;
+    }
+    if (event->type() == StatusNoteEvent::type()) {
+        auto *note = static_cast<StatusNoteEvent *>(event);
+        m_note = note->note();
+        m_noteOwner = nullptr;
+        for (QWidget *w = note->source(); w; w = w->parentWidget()) {
+            if (WindowArea::isChildWindow(w))
+                m_noteOwner = w;
+        }
+        showHintOrNote();
         return true;
     }
     return QMainWindow::event(event);
 }
 
-bool TfmCompetMain::eventFilter(QObject *watched, QEvent *event)
+void TfmCompetMain::showHintOrNote()
 {
-    // The workspace colour is painted, not set in the area's palette, so the work windows
-    // inside keep the ordinary window colour.
-    if (watched == m_clientArea && event->type() == QEvent::Paint) {
-        QPainter painter(m_clientArea);
-        painter.fillRect(static_cast<QPaintEvent *>(event)->rect(),
-                         m_clientArea->palette().color(QPalette::Dark));
-    }
-    if (watched == m_clientArea && event->type() == QEvent::Resize) {
-        if (QWidget *w = ActiveWorkWindow())
-            w->setGeometry(m_clientArea->rect());
-    }
-    return QMainWindow::eventFilter(watched, event);
+    m_panels[0]->setText(m_hint.isEmpty() ? m_note : m_hint);
+}
+
+QWidget *TfmCompetMain::ClientArea() const
+{
+    return m_clientArea;
 }
 
 QWidget *TfmCompetMain::ActiveWorkWindow() const
 {
-    const auto children = m_clientArea->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *w : children) {
-        // A closed window is hidden until it is freed.
-        if (w->property(kClassProperty).isValid() && !w->isHidden())
+    const auto windows = m_clientArea->windows();
+    for (QWidget *w : windows) {
+        if (w->property(kClassProperty).isValid())
             return w;
     }
     return nullptr;
@@ -236,6 +243,13 @@ QWidget *TfmCompetMain::ActiveWorkWindow() const
 void TfmCompetMain::OpenChildForm(const QString &className)
 {
     UpdatesSuspended suspended(m_clientArea);
+
+    // Previews belong to the moment they were made: they go whatever the button opens.
+    const auto windows = m_clientArea->windows();
+    for (QWidget *w : windows) {
+        if (!w->property(kClassProperty).isValid())
+            w->close();
+    }
 
     if (QWidget *open = ActiveWorkWindow()) {
         if (open->property(kClassProperty).toString().compare(className, Qt::CaseInsensitive) == 0) {
@@ -250,15 +264,16 @@ void TfmCompetMain::OpenChildForm(const QString &className)
     QWidget *w = CreateWindowClass(className, m_clientArea);
     if (!w)
         return;
-    if (w->isWindow())
-        w->setWindowFlags(Qt::Widget);
+    // A note goes with the window that left it.
+    connect(w, &QObject::destroyed, this, [this](QObject *gone) {
+        if (gone != m_noteOwner)
+            return;
+        m_note.clear();
+        m_noteOwner = nullptr;
+        showHintOrNote();
+    });
     w->setAttribute(Qt::WA_DeleteOnClose);
-    // A work window covers the background panel; without its own background the panel
-    // shows through every spot the window leaves unpainted.
-    w->setAutoFillBackground(true);
-    w->setGeometry(m_clientArea->rect());
-    w->show();
-    w->raise();
+    m_clientArea->addWindow(w);
     focusFirstField(w);
 }
 

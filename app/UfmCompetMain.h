@@ -9,6 +9,7 @@ class QPushButton;
 class QStatusBar;
 class TAppManager;
 class TcxLocalizer;
+class WindowArea;
 
 // The main window after login: a background panel with the title, the logo and four buttons
 // enabled by the login mode, a status bar, and room for one work window at a time.
@@ -26,8 +27,8 @@ public:
 
     // The work window currently open, or null.
     QWidget *ActiveWorkWindow() const;
-    // The area work windows fill (their parent).
-    QWidget *ClientArea() const { return m_clientArea; }
+    // The area work windows and report previews fill (their parent).
+    QWidget *ClientArea() const;
     // Status bar panels 0 to 4.
     QLabel *StatusPanel(int index) const;
 
@@ -40,13 +41,12 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildLayout();
 
-    QWidget *m_clientArea = nullptr;
+    WindowArea *m_clientArea = nullptr;
     QWidget *pnlMain = nullptr;
     QLabel *lblTitle = nullptr;
     QLabel *imgLogo = nullptr;
@@ -56,6 +56,10 @@ private:
     QPushButton *btnRegPumsae = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QList<QLabel *> m_panels;
+    QString m_hint;                       // the hint of the control under the mouse
+    QString m_note;                       // the work window's sentence, shown while no hint is
+    const QObject *m_noteOwner = nullptr; // the window that left it (compared, never used)
+    void showHintOrNote();
     TcxLocalizer *cxLocalizer1 = nullptr;
     std::unique_ptr<TAppManager> appmgr;
 };

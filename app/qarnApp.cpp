@@ -72,6 +72,21 @@ QPushButton *defaultButtonFor(QWidget *focused)
     return nullptr;
 }
 
+// Qt's own dialogs (file, print, message and the like) keep their keys: Enter in a file dialog's
+// name box opens or saves the file there. The rules are for the program's own windows.
+bool isQtDialog(const QWidget *window)
+{
+    static const char *const kDialogs[] = {
+        "QFileDialog",      "QMessageBox",         "QInputDialog",  "QColorDialog",
+        "QFontDialog",      "QProgressDialog",     "QErrorMessage", "QAbstractPrintDialog",
+        "QPageSetupDialog", "QPrintPreviewDialog", "QWizard"};
+    for (const char *name : kDialogs) {
+        if (window->inherits(name))
+            return true;
+    }
+    return false;
+}
+
 // The one application event filter; it hands each key message of the focused control to the
 // newest manager and then carries out what the chain decided.
 class KeyDispatcher : public QObject
@@ -89,7 +104,7 @@ protected:
         auto *receiver = qobject_cast<QWidget *>(watched);
         // Only the message as it reaches the focused control; not again while it travels to
         // the parents.
-        if (!receiver || receiver != QApplication::focusWidget())
+        if (!receiver || receiver != QApplication::focusWidget() || isQtDialog(receiver->window()))
             return false;
         auto *ke = static_cast<QKeyEvent *>(event);
 

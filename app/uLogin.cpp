@@ -7,7 +7,9 @@
 #include "app/qarnApp.h"
 #include "common/AppError.h"
 #include "common/FileVersion.h"
+#include "common/Log.h"
 #include "data/Connection.h"
+#include "data/DbError.h"
 #include "data/StoredProc.h"
 #include "widgets/MessageService.h"
 
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -306,7 +309,40 @@ void TfmLogin::FormShow()
     lblVersion->setText(QStringLiteral("현재버전:") + AppVersion);
     cxPageControl1->setCurrentIndex(0);
     edtSearchName->setFocus();
-    CheckServerVersion();
+    // The check needs the server. Whatever happens there, the window shows at its own size
+    // first; a failure is told afterwards and the login page stays.
+    try {
+        CheckServerVersion();
+    } catch (const AppError &e) {
+        tellStartupFailure(e);
+    }
+}
+
+void TfmLogin::tellStartupFailure(const AppError &error)
+{
+    Log::error(QStringLiteral("version check when the login window opened: ") + error.message());
+    const auto *db = dynamic_cast<const data::DbError *>(&error);
+    // A setting the deployment left out (the server's password) is said as it is: nobody can log
+    // in until it is filled in.
+    const QString missing = UniConnectServer->settings().missingSetting();
+    const QString text =
+        !missing.isEmpty() ? missing
+        : db && db->kind() == data::DbError::Kind::Connection
+            ? QStringLiteral("데이터베이스 서버에 연결할 수 없습니다. 인터넷 연결을 확인한 후 다시 "
+                             "로그인하세요. 계속 연결되지 않으면 협회 사무국에 문의하세요.")
+            : QStringLiteral("서버에서 프로그램 버전을 확인하지 못했습니다. 잠시 후 다시 로그인하세요. "
+                             "계속 안 되면 협회 사무국에 문의하세요.");
+    QMetaObject::invokeMethod(
+        this, [this, text] { MessageService::error(this, text); }, Qt::QueuedConnection);
+}
+
+void TfmLogin::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TfmLogin::CheckServerVersion()

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <memory>
 
+class AppError;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -55,9 +56,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Escape does not end the program: only the window's close box cancels the login.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildLayout();
+    // A failure of the start-up check: logged in full, told in Korean once the window shows.
+    void tellStartupFailure(const AppError &error);
     QWidget *buildLoginPage();
     QWidget *buildUpdatePage();
     QWidget *buildDownloadPage();

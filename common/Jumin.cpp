@@ -19,3 +19,20 @@ bool IsValidJumin(const QString &jumin)
     const int check = (11 - sum % 11) % 10; // 10 -> 0, 11 -> 1
     return jumin.at(12).unicode() - u'0' == check;
 }
+
+QString MaskJumin(const QString &jumin)
+{
+    QString digits = jumin.trimmed();
+    if (digits.size() == 14 && digits.at(6) == u'-')
+        digits.remove(6, 1);
+    bool allDigits = digits.size() == 13;
+    for (const QChar c : std::as_const(digits))
+        allDigits = allDigits && c.isDigit();
+    if (allDigits)
+        return digits.left(6) + u'-' + digits.at(6) + QString(6, u'*');
+    const QString shown = jumin.trimmed();
+    if (shown.size() <= 7)
+        return shown.left(std::max<qsizetype>(0, shown.size() - 1)) +
+               (shown.isEmpty() ? QString() : QStringLiteral("*"));
+    return shown.left(7) + QString(shown.size() - 7, u'*');
+}

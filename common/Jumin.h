@@ -6,3 +6,8 @@
 // trimmed text to be exactly 13 characters long. Throws ConversionError when one of the
 // first thirteen characters is not a digit; a shorter text is simply invalid.
 bool IsValidJumin(const QString &jumin);
+
+// A resident registration number as lists and printed documents show it: the birth date and the
+// first digit of the back part, the rest masked ("080412-3******"). A number of another form (a
+// foreigner's) keeps its first seven characters; the rest is masked the same way. Empty stays empty.
+QString MaskJumin(const QString &jumin);

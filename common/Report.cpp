@@ -8,6 +8,8 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cmath>
 
 namespace report {
 
@@ -61,6 +63,41 @@ QString wholeCharactersFitting(const QFontMetricsF &metrics, const QString &text
         fits = at;
     }
     return text.left(fits);
+}
+
+// How a text item is printed at a resolution: the font, the text and its alignment. A clipped
+// text wider than its box keeps its beginning, cut on a whole character; a fitted one keeps every
+// character in a smaller font.
+struct ShownText
+{
+    QFont font;
+    QString text;
+    Qt::Alignment align;
+};
+
+ShownText shownText(const Item &item, const QString &content, double dpi, const QPaintDevice *device)
+{
+    ShownText s{deviceFont(item.font, dpi), content, item.align};
+    const double width = item.width * dpi / kMmPerInch;
+    if (width <= 0 || (!item.clip && !item.shrinkToFit))
+        return s;
+    QFontMetricsF metrics(s.font, device);
+    double advance = metrics.horizontalAdvance(s.text);
+    if (advance <= width)
+        return s;
+    if (item.shrinkToFit) {
+        for (int tries = 0; advance > width && s.font.pixelSize() > 1 && tries < 20; ++tries) {
+            int px = int(std::floor(s.font.pixelSize() * width / advance));
+            px = std::clamp(px, 1, s.font.pixelSize() - 1);
+            s.font.setPixelSize(px);
+            metrics = QFontMetricsF(s.font, device);
+            advance = metrics.horizontalAdvance(s.text);
+        }
+        return s;
+    }
+    s.align = (s.align & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+    s.text = wholeCharactersFitting(metrics, s.text, width);
+    return s;
 }
 
 } // namespace
@@ -159,23 +196,17 @@ void Document::paintPage(QPainter &painter, int page, double dpi) const
             case ItemKind::Text: {
                 const double h = (item.height > 0 ? item.height : textHeightMm(item.font)) * k;
                 const QRectF box(x, y, item.width * k, h);
-                const QString content = expand(item.text, row, page);
-                painter.setFont(deviceFont(item.font, dpi));
+                const ShownText shown = shownText(item, expand(item.text, row, page), dpi, painter.device());
+                painter.setFont(shown.font);
                 painter.setPen(item.color);
                 if (!item.clip) {
-                    painter.drawText(box, int(item.align) | Qt::TextSingleLine | Qt::TextDontClip, content);
+                    painter.drawText(box, int(shown.align) | Qt::TextSingleLine | Qt::TextDontClip,
+                                     shown.text);
                     break;
-                }
-                Qt::Alignment align = item.align;
-                QString shown = content;
-                const QFontMetricsF metrics(painter.font(), painter.device());
-                if (metrics.horizontalAdvance(shown) > box.width()) {
-                    align = (align & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
-                    shown = wholeCharactersFitting(metrics, shown, box.width());
                 }
                 painter.save();
                 painter.setClipRect(box, Qt::IntersectClip);
-                painter.drawText(box, int(align) | Qt::TextSingleLine | Qt::TextDontClip, shown);
+                painter.drawText(box, int(shown.align) | Qt::TextSingleLine | Qt::TextDontClip, shown.text);
                 painter.restore();
                 break;
             }
@@ -209,19 +240,20 @@ void Document::paintPage(QPainter &painter, int page, double dpi) const
     paintBand(m_tpl.pageFooter, -1, footerTop);
 }
 
-void Document::print(QPagedPaintDevice &device) const
+bool Document::print(QPagedPaintDevice &device) const
 {
     QPainter painter;
     if (!painter.begin(&device))
-        return;
+        return false;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    bool ok = true;
     for (int i = 0; i < pageCount(); ++i) {
         if (i > 0)
-            device.newPage();
+            ok = device.newPage() && ok;
         paintPage(painter, i, device.logicalDpiX());
     }
-    painter.end();
+    return painter.end() && ok;
 }
 
 bool Document::writePdf(const QString &path, const QString &title) const
@@ -242,6 +274,26 @@ bool Document::writePdf(const QString &path, const QString &title) const
         paintPage(painter, i, writer.resolution());
     }
     return painter.end();
+}
+
+QStringList Document::printedTexts(int page, double dpi) const
+{
+    QStringList out;
+    if (page < 0 || page >= m_pages.size())
+        return out;
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(dpi / kMmPerInch * 1000));
+    device.setDotsPerMeterY(qRound(dpi / kMmPerInch * 1000));
+    auto collect = [&](const Band &band, int row) {
+        for (const Item &item : band.items) {
+            if (item.kind == ItemKind::Text)
+                out << shownText(item, expand(item.text, row, page), dpi, &device).text;
+        }
+    };
+    for (const Placed &p : m_pages.at(page))
+        collect(band(p.band), p.row);
+    collect(m_tpl.pageFooter, -1);
+    return out;
 }
 
 QStringList Document::pageTexts(int page) const

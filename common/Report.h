@@ -52,6 +52,9 @@ struct Item
     // Text: cut at the edges of width x height instead of running past them; a text wider than
     // the box then keeps its beginning visible, whatever its horizontal alignment.
     bool clip = false;
+    // Text: a text wider than the box is printed whole in a font made smaller until it fits the
+    // width (for sentences and addresses, which must not lose words).
+    bool shrinkToFit = false;
 };
 
 struct Band
@@ -85,12 +88,16 @@ public:
     // Paints one page (0-based) filling the painter's device, whose resolution is `dpi`;
     // the device's origin is the paper's top-left corner.
     void paintPage(QPainter &painter, int page, double dpi) const;
-    // Paints all pages on a paged device (printer, PDF writer) that prints the full page.
-    void print(QPagedPaintDevice &device) const;
+    // Paints all pages on a paged device (printer, PDF writer) that prints the full page;
+    // false when the device could not be painted on or did not take the pages.
+    bool print(QPagedPaintDevice &device) const;
     // Writes the report straight to a PDF file; false when the file cannot be written.
     bool writePdf(const QString &path, const QString &title = {}) const;
     // The texts of a page, in painting order (used to check layouts without a PDF reader).
     QStringList pageTexts(int page) const;
+    // The texts of a page as they are printed at a resolution: a clipped text stops at its box
+    // (on a whole character), a fitted text is whole.
+    QStringList printedTexts(int page, double dpi = 600) const;
 
 private:
     struct Placed

@@ -62,6 +62,13 @@ void StoredProc::run()
         emit refreshed();
         throw;
     }
+    if (!m_cache.isEmpty() || m_caching)
+        m_cache.insert(cacheKey(), result);
+    take(std::move(result));
+}
+
+void StoredProc::take(Connection::Rows result)
+{
     emit aboutToRefresh();
     // The server's column names win where they differ from the catalogue (they should not).
     if (!result.columns.isEmpty() && result.columns != m_columns) {
@@ -76,6 +83,26 @@ void StoredProc::run()
     m_open = true;
     emit refreshed();
     emit currentRowChanged(recNo());
+}
+
+QString StoredProc::cacheKey() const
+{
+    QStringList parts;
+    for (const QVariant &v : m_inputs)
+        parts << (v.isValid() && !v.isNull() ? QLatin1Char('=') + v.toString() : QStringLiteral("null"));
+    return parts.join(QChar(0x1f));
+}
+
+void StoredProc::requeryCached()
+{
+    const auto hit = m_cache.constFind(cacheKey());
+    if (hit != m_cache.constEnd()) {
+        take(*hit);
+        return;
+    }
+    m_caching = true;
+    requery();
+    m_caching = false;
 }
 
 void StoredProc::open()

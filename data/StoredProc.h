@@ -34,6 +34,10 @@ public:
     void refresh();
     // Opens the result set or, when it is open, runs it again: one run either way.
     void requery() { m_open ? refresh() : open(); }
+    // Like requery(), but inputs seen before since the last clearCache() give their rows again
+    // without a call (for details shown while the focus moves through a list).
+    void requeryCached();
+    void clearCache() { m_cache.clear(); }
     // Executes a procedure that returns nothing.
     void execute();
     // Executes a procedure that stores a new record under a key the client made (keyInput):
@@ -78,8 +82,13 @@ private:
     int requireColumn(const QString &name) const;
     void run();
 
+    QString cacheKey() const;
+    void take(Connection::Rows result);
+
     Connection *m_connection;
     const ProcDef *m_def;
+    QHash<QString, Connection::Rows> m_cache;
+    bool m_caching = false;
     QVector<QVariant> m_inputs;
     QStringList m_columns;
     QHash<QString, int> m_columnIndex;

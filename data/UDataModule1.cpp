@@ -94,9 +94,8 @@ void TDataModule1::UpdateAthleteIndexNo()
 {
     data::StoredProc &list = proc(QStringLiteral("APPLIED_ATHLETE_SEL"));
     data::StoredProc &index = proc(QStringLiteral("APPLIED_ATHLETE_UPD_INDEX"));
-    bool changed = false;
-    data::runInUnit(*UniConnection1, [&] {
-        list.refresh();
+    // The numbers that differ from the list's order, as the list reads now.
+    const auto differing = [&list] {
         const int idCol = list.columnIndex(QStringLiteral("ID"));
         const int idxCol = list.columnIndex(QStringLiteral("A_IDX"));
         QVector<QVector<QVariant>> numbers;
@@ -104,9 +103,14 @@ void TDataModule1::UpdateAthleteIndexNo()
             if (list.value(i, idxCol).toInt() != i + 1)
                 numbers.append({list.value(i, idCol), i + 1});
         }
-        UniConnection1->callMany(index.def(), numbers);
-        changed = !numbers.isEmpty();
+        return numbers;
+    };
+    list.refresh();
+    if (differing().isEmpty())
+        return; // the usual case: the server numbered the list when it removed the entry
+    data::runInUnit(*UniConnection1, [&] {
+        list.refresh(); // read again inside the transaction that writes
+        UniConnection1->callMany(index.def(), differing());
     });
-    if (changed)
-        list.refresh();
+    list.refresh();
 }

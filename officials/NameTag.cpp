@@ -121,11 +121,18 @@ Item text(const QString &name, double left, double top, double width, double hei
     return it;
 }
 
-// Field texts and settings texts stay inside their boxes, so a long value never runs into the
-// neighbouring panel.
+// Field texts stay inside their boxes, so a long value never runs into the neighbouring panel.
 Item clipped(Item it)
 {
     it.clip = true;
+    return it;
+}
+
+// Sentences and the association's address and telephone are printed whole, in a smaller font
+// where the stand-in font is wider than the box.
+Item fitted(Item it)
+{
+    it.shrinkToFit = true;
     return it;
 }
 
@@ -197,26 +204,26 @@ report::Document NameTagDocument(const NameTagData &row, CardKind kind)
     // Ten lines in the 48 mm box: each note followed by an empty line.
     const double pitch = 48.0 / 10;
     for (int i = 0; i < notes.size(); ++i)
-        items << text(QStringLiteral("backNote%1").arg(i + 1), 106, 28 + 2 * i * pitch, 76, pitch,
-                      notes.at(i), gulim, 16, false);
+        items << fitted(text(QStringLiteral("backNote%1").arg(i + 1), 106, 28 + 2 * i * pitch, 76, pitch,
+                             notes.at(i), gulim, 16, false));
     if (dojang) {
         items << centredPicture(QStringLiteral("backLogo"), 112.5, 89.2, 57, 14, logo);
-        items << clipped(
+        items << fitted(
             text(QStringLiteral("backAddress"), 103, 106.4, 79, 5,
                  QStringList{assoc.addressLine1, assoc.addressLine2}.join(QLatin1Char(' ')).trimmed(), arial,
                  16, true, Qt::black, Qt::AlignCenter));
-        items << clipped(text(QStringLiteral("backTelephone"), 103, 112.2, 79, 5,
-                              QStringLiteral("전화: ") + assoc.telephone, arial, 16, true, Qt::black,
-                              Qt::AlignCenter));
+        items << fitted(text(QStringLiteral("backTelephone"), 103, 112.2, 79, 5,
+                             QStringLiteral("전화: ") + assoc.telephone, arial, 16, true, Qt::black,
+                             Qt::AlignCenter));
     } else {
         items << centredPicture(QStringLiteral("backLogo"), 112.3, 85.2, 59, 19, logo);
-        items << clipped(text(QStringLiteral("backAddress1"), 104.9, 105.9, 75, 4.5, assoc.addressLine1,
-                              dotum, 15, true, Qt::black, Qt::AlignCenter));
-        items << clipped(text(QStringLiteral("backAddress2"), 104.9, 110.4, 75, 4.5, assoc.addressLine2,
-                              dotum, 15, true, Qt::black, Qt::AlignCenter));
-        items << clipped(text(QStringLiteral("backTelephone"), 103, 115.9, 79, 5,
-                              QStringLiteral("전화: ") + assoc.telephone, dotum, 16, true, Qt::black,
-                              Qt::AlignCenter));
+        items << fitted(text(QStringLiteral("backAddress1"), 104.9, 105.9, 75, 4.5, assoc.addressLine1, dotum,
+                             15, true, Qt::black, Qt::AlignCenter));
+        items << fitted(text(QStringLiteral("backAddress2"), 104.9, 110.4, 75, 4.5, assoc.addressLine2, dotum,
+                             15, true, Qt::black, Qt::AlignCenter));
+        items << fitted(text(QStringLiteral("backTelephone"), 103, 115.9, 79, 5,
+                             QStringLiteral("전화: ") + assoc.telephone, dotum, 16, true, Qt::black,
+                             Qt::AlignCenter));
     }
     items << text(QStringLiteral("backFooter"), 122.3, 126.5, 48, 7, QStringLiteral("누리태권도협회"), gulim,
                   21, true, Qt::white);

@@ -156,8 +156,7 @@ void TfmCenterRegist::FormShow()
     auto &search = *REGISTED_CENTER_SEL_SEARCHALL;
     search.setParam(QStringLiteral("NAME"), LoginName);
     search.setParam(QStringLiteral("JUMIN"), LoginBirth);
-    search.open();
-    search.refresh();
+    search.requery();
     edtCenterName->setText(search.fieldString(QStringLiteral("CENTER_NAME")));
     edtLocation->setText(search.fieldString(QStringLiteral("C_AREA")));
     edtID->setText(intText(search.field(QStringLiteral("ID"))));
@@ -178,8 +177,7 @@ void TfmCenterRegist::LoadCenterPicture()
 {
     auto &sel = *REGISTED_CENTER_PICTURE_SEL;
     sel.setParam(QStringLiteral("C_ID"), numberOrZero(edtID));
-    sel.open();
-    sel.refresh();
+    sel.requery();
     edtPictureID->setText(sel.recordCount() > 0 ? intText(sel.field(QStringLiteral("ID")))
                                                 : QStringLiteral("0"));
     ImageEnVect1->loadFromBlob(sel.recordCount() > 0 ? sel.fieldBytes(QStringLiteral("C_PICTURE"))
@@ -223,11 +221,14 @@ void TfmCenterRegist::btnSaveClick()
     if (edtAddress->text().isEmpty())
         return void(fail(this, edtAddress, QStringLiteral("주소를 입력하세요.")));
 
-    // The record and its photo together: nothing half-saved.
+    // The record and its photo together: nothing half-saved. The photo travels only when it
+    // differs from the stored one.
     data::UnitOfWork work(*DataModule1->UniConnection1);
     SaveCenter();
-    SaveCenterPicture();
+    if (ImageEnVect1->isChanged())
+        SaveCenterPicture();
     work.commit();
+    ImageEnVect1->markSaved();
 }
 
 void TfmCenterRegist::btnPictureClick()
@@ -236,6 +237,7 @@ void TfmCenterRegist::btnPictureClick()
         return;
     PICTURED = true;
     SaveCenterPicture();
+    ImageEnVect1->markSaved();
 }
 
 bool TfmCenterRegist::nameTagData(NameTagData &out)

@@ -3,6 +3,7 @@
 #include "app/GlobalVars.h"
 #include "app/uLogin.h"
 #include "data/Connection.h"
+#include "data/DbError.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
 #include "officials/OfficialForm.h"
@@ -172,6 +173,7 @@ void TfmCoachRegist::buildLayout()
                                         QPushButton *&view) {
         auto *g = new QGroupBox(caption, attachments);
         frame = new PhotoFrame(g);
+        frame->setMaxSide(2000); // a scanned certificate stays readable
         frame->setObjectName(QLatin1String(frameName));
         frame->setAccessibleName(caption);
         frame->setMinimumSize(193, 232);
@@ -234,8 +236,7 @@ void TfmCoachRegist::FormShow()
     search.setParam(QStringLiteral("RYEAR"), RegYear);
     search.setParam(QStringLiteral("NAME"), DirectorName);
     search.setParam(QStringLiteral("JUMIN"), DirectorJumin);
-    search.open();
-    search.refresh();
+    search.requery();
     edtID->setText(intText(search.field(QStringLiteral("ID"))));
     edtRegYear->setText(intText(search.field(QStringLiteral("REG_YEAR"))));
     edtName->setText(search.fieldString(QStringLiteral("M_NAME")));
@@ -257,8 +258,7 @@ void TfmCoachRegist::FormShow()
 
     auto &attach = proc("REGISTED_DIRECTOR_ATTACH_SEL");
     attach.setParam(QStringLiteral("GUID_NO"), edtGuid->text());
-    attach.open();
-    attach.refresh();
+    attach.requery();
     ImageEnVect1->loadFromBlob(attach.fieldBytes(QStringLiteral("A_PICTURE")));
     ImageEnVect2->loadFromBlob(attach.fieldBytes(QStringLiteral("ATTACH1")));
     ImageEnVect3->loadFromBlob(attach.fieldBytes(QStringLiteral("ATTACH2")));
@@ -271,8 +271,7 @@ void TfmCoachRegist::refreshAssignments()
     auto &sel = proc("DIRECTORS_ASSIGNSCHOOL_SEL");
     sel.setParam(QStringLiteral("REG_YEAR"), numberOrZero(edtRegYear));
     sel.setParam(QStringLiteral("DIR_ID"), numberOrZero(edtID));
-    sel.open();
-    sel.refresh();
+    sel.requery();
 }
 
 void TfmCoachRegist::btnPictureClick()
@@ -314,21 +313,31 @@ void TfmCoachRegist::btnSaveClick()
     upd.setParam(QStringLiteral("GUID_NO"), edtGuid->text());
     upd.setParam(QStringLiteral("APPROVED"), numberOrZero(Approved));
 
+    // Only pictures that changed travel (null keeps the stored one): a photo is hundreds of
+    // kilobytes, the record a few hundred bytes.
+    const QList<QPair<const char *, PhotoFrame *>> frames{
+        {"A_PICTURE", ImageEnVect1}, {"ATTACH1", ImageEnVect2}, {"ATTACH2", ImageEnVect3}};
+    bool anyChanged = false;
     auto &images = proc("REGISTED_DIRECTOR_ATTACH_UPD");
+    images.clearParams();
     images.setParam(QStringLiteral("A_GUID"), edtGuid->text());
-    images.setParam(QStringLiteral("A_PICTURE"), ImageEnVect1->toJpeg());
-    images.setParam(QStringLiteral("ATTACH1"), ImageEnVect2->toJpeg());
-    images.setParam(QStringLiteral("ATTACH2"), ImageEnVect3->toJpeg());
-    images.setParam(QStringLiteral("ATTACH3"), QByteArray());
-    images.setParam(QStringLiteral("ATTACH4"), QByteArray());
+    for (const auto &[column, frame] : frames) {
+        if (frame->isChanged()) {
+            images.setParam(QLatin1String(column), frame->toJpeg());
+            anyChanged = true;
+        }
+    }
 
     {
         // The record and its images together, so a failure leaves both as they were.
         data::UnitOfWork work(*DataModule1->UniConnection1);
         upd.execute();
-        images.execute();
+        if (anyChanged)
+            images.execute();
         work.commit();
     }
+    for (const auto &[column, frame] : frames)
+        frame->markSaved();
     MessageService::show(this, QStringLiteral("자료가 정상적으로 저장 되었습니다."));
 }
 
@@ -345,8 +354,22 @@ bool TfmCoachRegist::chooseSchool(int &schoolId, QString &schoolName)
     return true;
 }
 
+bool TfmCoachRegist::assignmentYear(int &year)
+{
+    // An assignment of year 0 would hide the real ones: the year is checked as the save does.
+    if (edtRegYear->text().isEmpty()) {
+        MessageService::show(this, QStringLiteral("등록년도를 입력하세요."));
+        edtRegYear->setFocus();
+        return false;
+    }
+    return readNumber(this, edtRegYear, QStringLiteral("등록년도는 숫자로 입력하세요."), year);
+}
+
 void TfmCoachRegist::btnSchoolClick()
 {
+    int year = 0;
+    if (!assignmentYear(year))
+        return;
     int schoolId = 0;
     QString schoolName;
     if (!chooseSchool(schoolId, schoolName))
@@ -355,7 +378,7 @@ void TfmCoachRegist::btnSchoolClick()
     ins.setParam(QStringLiteral("DIRECTOR_ID"), numberOrZero(edtID));
     ins.setParam(QStringLiteral("SCHOOL_ID"), schoolId);
     ins.setParam(QStringLiteral("D_JIGWI"), 1);
-    ins.setParam(QStringLiteral("R_YEAR"), numberOrZero(edtRegYear));
+    ins.setParam(QStringLiteral("R_YEAR"), year);
     ins.setParam(QStringLiteral("SCHOOL_NAME"), schoolName);
     ins.execute();
     refreshAssignments();
@@ -364,6 +387,9 @@ void TfmCoachRegist::btnSchoolClick()
 void TfmCoachRegist::cxButton1Click()
 {
     if (gridSchool->focusedRow() < 0)
+        return;
+    int year = 0;
+    if (!assignmentYear(year))
         return;
     const int id = gridSchool->focusedValue(QStringLiteral("ID")).toInt();
     const int jigwi = gridSchool->focusedValue(QStringLiteral("D_JIGWI")).toInt();
@@ -376,10 +402,9 @@ void TfmCoachRegist::cxButton1Click()
     upd.setParam(QStringLiteral("DIRECTOR_ID"), numberOrZero(edtID));
     upd.setParam(QStringLiteral("SCHOOL_ID"), schoolId);
     upd.setParam(QStringLiteral("D_JIGWI"), jigwi);
-    upd.setParam(QStringLiteral("R_YEAR"), numberOrZero(edtRegYear));
+    upd.setParam(QStringLiteral("R_YEAR"), year);
     upd.setParam(QStringLiteral("SCHOOL_NAME"), schoolName);
-    upd.execute();
-    refreshAssignments();
+    changeAssignment(upd);
 }
 
 void TfmCoachRegist::cxButton3Click()
@@ -391,8 +416,7 @@ void TfmCoachRegist::cxButton3Click()
         upd.setParam(QLatin1String(field), gridSchool->focusedValue(QLatin1String(field)));
     upd.setParam(QStringLiteral("D_JIGWI"),
                  gridSchool->focusedValue(QStringLiteral("D_JIGWI")).toInt() == 1 ? 2 : 1);
-    upd.execute();
-    refreshAssignments();
+    changeAssignment(upd);
 }
 
 void TfmCoachRegist::cxButton2Click()
@@ -407,9 +431,21 @@ void TfmCoachRegist::cxButton2Click()
         return;
     auto &del = proc("DIRECTORS_ASSIGNSCHOOL_DEL");
     del.setParam(QStringLiteral("ID"), gridSchool->focusedValue(QStringLiteral("ID")));
-    del.execute();
-    refreshAssignments();
+    changeAssignment(del);
     gridSchool->focusRow(row);
+}
+
+void TfmCoachRegist::changeAssignment(data::StoredProc &change)
+{
+    try {
+        change.execute();
+    } catch (const data::DbError &e) {
+        if (e.kind() != data::DbError::Kind::NotFound)
+            throw;
+        // Removed meanwhile (the same official on another PC): say so and show what is there now.
+        MessageService::show(this, e.message());
+    }
+    refreshAssignments();
 }
 
 void TfmCoachRegist::registerAttachment(PhotoFrame *frame, int slot)
@@ -432,8 +468,8 @@ void TfmCoachRegist::registerAttachment(PhotoFrame *frame, int slot)
         flag.execute();
         work.commit();
     }
+    frame->markSaved();
     (slot == 1 ? attach_val1 : attach_val2) = 1;
-    proc("REGISTED_DIRECTOR_ATTACH_SEL").refresh();
 }
 
 void TfmCoachRegist::btnAttach1Click()
@@ -446,22 +482,23 @@ void TfmCoachRegist::cxButton4Click()
     registerAttachment(ImageEnVect3, 2);
 }
 
-void TfmCoachRegist::viewAttachment(const char *column)
+void TfmCoachRegist::viewAttachment(const PhotoFrame *frame)
 {
-    auto &attach = proc("REGISTED_DIRECTOR_ATTACH_SEL");
+    // An attachment is stored the moment it is registered, so the frame holds what the server
+    // has: shown without fetching every image again.
     TfmRequestEdit2 viewer(this);
-    viewer.loadImage(attach.recordCount() > 0 ? attach.fieldBytes(QLatin1String(column)) : QByteArray());
+    viewer.loadImage(frame->toJpeg());
     viewer.exec();
 }
 
 void TfmCoachRegist::cxButton5Click()
 {
-    viewAttachment("ATTACH1");
+    viewAttachment(ImageEnVect2);
 }
 
 void TfmCoachRegist::cxButton6Click()
 {
-    viewAttachment("ATTACH2");
+    viewAttachment(ImageEnVect3);
 }
 
 bool TfmCoachRegist::nameTagData(NameTagData &out)

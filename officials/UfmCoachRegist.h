@@ -55,9 +55,15 @@ private:
     void refreshAssignments();
     // Picks a file into an attachment frame and stores it at once with its flag.
     void registerAttachment(PhotoFrame *frame, int slot);
-    void viewAttachment(const char *column);
+    // Runs a change of a school assignment and shows the list again; an assignment removed
+    // meanwhile is told, not reported as changed.
+    void changeAssignment(data::StoredProc &change);
+    void viewAttachment(const PhotoFrame *frame);
     // Runs the school search; true with the chosen school on OK.
     bool chooseSchool(int &schoolId, QString &schoolName);
+    // The year box as a number for an assignment; false (after the save's message, with the
+    // focus on the box) when it is empty or not a number.
+    bool assignmentYear(int &year);
 
     QLineEdit *edtRegYear;
     QLineEdit *edtName;

@@ -157,8 +157,7 @@ void TfmLoginUserEdit::btnSaveClick()
     REGISTED_DIRECTOR_EXEISTS->setParam(QStringLiteral("R_YEAR"), year);
     REGISTED_DIRECTOR_EXEISTS->setParam(QStringLiteral("U_NAME"), edtName->text());
     REGISTED_DIRECTOR_EXEISTS->setParam(QStringLiteral("U_JUMIN"), edtJumin->text());
-    REGISTED_DIRECTOR_EXEISTS->open();
-    REGISTED_DIRECTOR_EXEISTS->refresh();
+    REGISTED_DIRECTOR_EXEISTS->requery();
     if (REGISTED_DIRECTOR_EXEISTS->recordCount() > 0) {
         MessageService::show(this, QStringLiteral("동일한 임원이 이미 등록되어 있습니다."));
         return;
@@ -196,7 +195,8 @@ void TfmLoginUserEdit::btnSaveClick()
     {
         // Record and attachment row together: a half-made sign-up could never be repeated.
         data::UnitOfWork work(*m_connection);
-        ins.execute();
+        ins.executeWithFreshKey(QStringLiteral("GUID_NO"));
+        attach.setParam(QStringLiteral("A_GUID"), ins.param(QStringLiteral("GUID_NO")));
         attach.execute();
         work.commit();
     }

@@ -4,12 +4,12 @@
 #include "data/StoredProc.h"
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
+#include "widgets/ResultGridView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -100,7 +100,7 @@ TfmSchoolSelect::TfmSchoolSelect(data::Connection *connection, QWidget *parent) 
     connect(btnSearch, &QPushButton::clicked, this, &TfmSchoolSelect::btnSearchClick);
     connect(btnSelect, &QPushButton::clicked, this, &TfmSchoolSelect::btnSelectClick);
     connect(btnDel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(gridSchool, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+    connect(gridSchool->view(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             btnSelect->click();
     });
@@ -115,58 +115,76 @@ void TfmSchoolSelect::showEvent(QShowEvent *event)
 
 void TfmSchoolSelect::FormShow()
 {
-    SCHOOL_MEMBER_SEL->open();
-    SCHOOL_MEMBER_SEL->refresh();
+    SCHOOL_MEMBER_SEL->requery();
 }
+
+namespace {
+
+// A typed search, taken apart once: "%" any run of characters, "_" exactly one, anything else
+// itself; a name matches when the pattern occurs anywhere in it. Thousands of names are checked
+// per search, so no expression is built per name.
+class NamePattern
+{
+public:
+    explicit NamePattern(const QString &typed) : m_parts(typed.split(QLatin1Char('%'))) {}
+
+    bool matches(const QString &name) const
+    {
+        qsizetype from = 0;
+        for (const QString &part : m_parts) {
+            if (part.isEmpty())
+                continue;
+            const qsizetype at = find(name, part, from);
+            if (at < 0)
+                return false;
+            from = at + part.size();
+        }
+        return true;
+    }
+
+private:
+    // The first place from `from` on where part fits, "_" fitting any one character.
+    static qsizetype find(const QString &name, const QString &part, qsizetype from)
+    {
+        for (qsizetype i = from; i + part.size() <= name.size(); ++i) {
+            qsizetype j = 0;
+            while (j < part.size() && (part.at(j) == u'_' || part.at(j) == name.at(i + j)))
+                ++j;
+            if (j == part.size())
+                return i;
+        }
+        return -1;
+    }
+
+    QStringList m_parts;
+};
+
+} // namespace
 
 bool TfmSchoolSelect::nameMatches(const QString &name, const QString &typed)
 {
-    // The typed text goes into the pattern unescaped: its "%" and "_" stay wildcards.
-    QString pattern;
-    for (const QChar ch : typed) {
-        if (ch == QLatin1Char('%'))
-            pattern += QStringLiteral(".*");
-        else if (ch == QLatin1Char('_'))
-            pattern += QLatin1Char('.');
-        else
-            pattern += QRegularExpression::escape(QString(ch));
-    }
-    const QRegularExpression re(QStringLiteral("\\A.*") + pattern + QStringLiteral(".*\\z"),
-                                QRegularExpression::DotMatchesEverythingOption);
-    return re.match(name).hasMatch();
+    return NamePattern(typed).matches(name);
 }
 
 void TfmSchoolSelect::btnSearchClick()
 {
-    const QString typed = edtSearch->text();
-    ResultGridModel *model = gridSchool->gridModel();
-    int first = -1;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QVariant name = model->sourceValue(model->sourceRow(row), QStringLiteral("S_NAME"));
-        const bool shown = !name.isNull() && name.isValid() && nameMatches(name.toString(), typed);
-        gridSchool->setRowHidden(row, !shown);
-        if (shown && first < 0)
-            first = row;
-    }
-    if (first >= 0)
-        gridSchool->focusRow(first);
-    else
-        gridSchool->setCurrentIndex(QModelIndex());
+    // The list was fetched once; the search narrows what the grid shows without asking again.
+    const NamePattern pattern(edtSearch->text());
+    gridSchool->setRowFilter([pattern](const ResultGridModel &model, int sourceRow) {
+        const QVariant name = model.sourceValue(sourceRow, QStringLiteral("S_NAME"));
+        return name.isValid() && !name.isNull() && pattern.matches(name.toString());
+    });
 }
 
 int TfmSchoolSelect::visibleRowCount() const
 {
-    int n = 0;
-    for (int row = 0; row < gridSchool->rowCount(); ++row)
-        if (!gridSchool->isRowHidden(row))
-            ++n;
-    return n;
+    return gridSchool->rowCount();
 }
 
 void TfmSchoolSelect::btnSelectClick()
 {
     const int row = gridSchool->focusedRow();
-    if (row < 0 || gridSchool->isRowHidden(row)) {
+    if (row < 0) {
         MessageService::show(this, QStringLiteral("선택할 학교가 없습니다."));
         return;
     }

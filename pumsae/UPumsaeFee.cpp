@@ -2,6 +2,7 @@
 
 #include "common/AssociationInfo.h"
 #include "common/Money.h"
+#include "widgets/Accessibility.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -69,5 +70,5 @@ QString TPumsaeFeePanel::totalText() const
 
 void TPumsaeFeePanel::setTotalText(const QString &text)
 {
-    pnlTotal->setText(text);
+    Accessibility::setLabelledValue(pnlTotal, QStringLiteral("합계금액"), text);
 }

@@ -1,5 +1,7 @@
 #include "pumsae/UPumsaeReceipt.h"
 
+#include "common/Jumin.h"
+
 #include "common/AssociationInfo.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/ResultGrid.h"
@@ -99,22 +101,26 @@ report::Template ReceiptTemplate()
 
 QVector<report::Record> ReceiptRows(ResultGrid &entries)
 {
+    // Read from the rows as shown, without walking the focus through them: each move would fetch
+    // a team's members, which the receipt does not print. The focus still ends on the last row.
     QVector<report::Record> rows;
     for (int r = 0; r < entries.rowCount(); ++r) {
-        entries.focusRow(r);
         report::Record rec;
         rec.insert(QStringLiteral("id"), r + 1);
         rec.insert(QStringLiteral("jo"), entries.displayText(r, QStringLiteral("gridAthleteA_GROUP")));
         rec.insert(QStringLiteral("bu"), entries.displayText(r, QStringLiteral("gridAthletePLAYER_GROUP")));
         rec.insert(QStringLiteral("jongmok"), entries.displayText(r, QStringLiteral("gridAthleteA_WEIGHT")));
         rec.insert(QStringLiteral("teamno"), entries.displayText(r, QStringLiteral("gridAthleteTEAM_NO")));
-        rec.insert(QStringLiteral("a_name"), entries.focusedValue(QStringLiteral("A_NAME")).toString());
-        rec.insert(QStringLiteral("jumin"), entries.focusedValue(QStringLiteral("A_JUMIN")).toString());
-        rec.insert(QStringLiteral("approved"), entries.focusedValue(QStringLiteral("A_PAYED")).toInt() == 1
+        rec.insert(QStringLiteral("a_name"), entries.value(r, QStringLiteral("A_NAME")).toString());
+        rec.insert(QStringLiteral("jumin"),
+                   MaskJumin(entries.value(r, QStringLiteral("A_JUMIN")).toString()));
+        rec.insert(QStringLiteral("approved"), entries.value(r, QStringLiteral("A_PAYED")).toInt() == 1
                                                    ? QStringLiteral("승인")
                                                    : QStringLiteral("비승인"));
         rows << rec;
     }
+    if (!rows.isEmpty())
+        entries.focusRow(int(rows.size()) - 1);
     return rows;
 }
 

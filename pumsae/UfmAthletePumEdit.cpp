@@ -5,6 +5,7 @@
 #include "data/ProcCatalogue.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
+#include "widgets/Accessibility.h"
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
 
@@ -89,6 +90,8 @@ TMemberGrid::TMemberGrid(QWidget *parent) : QTableWidget(kRows, 3, parent)
     setEditTriggers(QAbstractItemView::AllEditTriggers);
     setTabKeyNavigation(true);
     setItemDelegate(new MemberDelegate(this));
+    // Screen readers read and type the names and numbers, not only the grid's outline.
+    Accessibility::setEditableCells(this);
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     setColumnWidth(0, 36);
     setColumnWidth(kNameColumn, 110);
@@ -232,6 +235,7 @@ void TfmAthletePumEdit::buildLayout()
     // Left half: categories and their events.
     gridCategory = new ResultGrid(this);
     gridCategory->setObjectName(QStringLiteral("gridCategory"));
+    gridCategory->setAccessibleName(QStringLiteral("출전선수구분"));
     {
         QVector<GridColumn> cols;
         GridColumn c;
@@ -272,6 +276,7 @@ void TfmAthletePumEdit::buildLayout()
     }
     gridWeight = new ResultGrid(this);
     gridWeight->setObjectName(QStringLiteral("gridWeight"));
+    gridWeight->setAccessibleName(QStringLiteral("종목 및 부별"));
     {
         QVector<GridColumn> cols;
         GridColumn c;
@@ -473,8 +478,7 @@ void TfmAthletePumEdit::FormShow()
     data::StoredProc &kinds = DataModule1->proc(QStringLiteral("APPLIED_KIND_SEL"));
     kinds.setParam(QStringLiteral("C_ID"), CurCompetId);
     kinds.setParam(QStringLiteral("KIND"), 1);
-    kinds.open();
-    kinds.refresh();
+    kinds.requery();
     gridCategory->focusRow(0);
     // The focus handler loads the events of the focused category and shows its page.
     gridCategoryFocusedRecordChanged();
@@ -493,8 +497,7 @@ void TfmAthletePumEdit::gridCategoryFocusedRecordChanged()
     data::StoredProc &weights = DataModule1->proc(QStringLiteral("ATHLETE_WEIGHT_SEL"));
     const QVariant id = categoryId();
     weights.setParam(QStringLiteral("CAT_ID"), id.isValid() ? id : QVariant(0));
-    weights.open();
-    weights.refresh();
+    weights.requery();
     gridWeight->focusRow(0);
     showPageOf(gridCategory->focusedValue(QStringLiteral("K_GROUP")).toInt());
 }
@@ -517,8 +520,7 @@ void TfmAthletePumEdit::FillTeamMembers()
 {
     APPLIED_TEAM_ATHLETE_SEL->setParam(QStringLiteral("T_JONGMOK"), 1);
     APPLIED_TEAM_ATHLETE_SEL->setParam(QStringLiteral("T_A_GUID"), ATHLETE_GUID);
-    APPLIED_TEAM_ATHLETE_SEL->open();
-    APPLIED_TEAM_ATHLETE_SEL->refresh();
+    APPLIED_TEAM_ATHLETE_SEL->requery();
     gridAthlete->setUpdatesEnabled(false);
     const int n = std::min(APPLIED_TEAM_ATHLETE_SEL->recordCount(), int(TMemberGrid::kRows));
     for (int r = 0; r < n; ++r) {

@@ -11,9 +11,11 @@
 #include "pumsae/UPumsaeFee.h"
 #include "pumsae/UPumsaeReceipt.h"
 #include "pumsae/UfmAthletePumEdit.h"
+#include "widgets/CompetStatus.h"
 #include "widgets/MessageService.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/ResultGrid.h"
+#include "widgets/ResultGridView.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -132,6 +134,7 @@ void TfmAthletesPum::buildLayout()
     auto *competBox = new QGroupBox(QStringLiteral("대회리스트"), this);
     gridCompet = new ResultGrid(competBox);
     gridCompet->setObjectName(QStringLiteral("gridCompet"));
+    gridCompet->setAccessibleName(QStringLiteral("대회리스트"));
     {
         const QString g = QStringLiteral("gridCompet");
         QVector<GridColumn> cols;
@@ -170,6 +173,7 @@ void TfmAthletesPum::buildLayout()
     auto *centerBox = new QGroupBox(QStringLiteral("소속도장(체육관)"), this);
     gridCenter = new ResultGrid(centerBox);
     gridCenter->setObjectName(QStringLiteral("gridCenter"));
+    gridCenter->setAccessibleName(QStringLiteral("소속도장(체육관)"));
     {
         const QString g = QStringLiteral("gridCenter");
         QVector<GridColumn> cols;
@@ -217,6 +221,7 @@ void TfmAthletesPum::buildLayout()
 
     gridAthlete = new ResultGrid(athleteBox);
     gridAthlete->setObjectName(QStringLiteral("gridAthlete"));
+    gridAthlete->setAccessibleName(QStringLiteral("대회참가선수"));
     {
         const QString g = QStringLiteral("gridAthlete");
         QVector<GridColumn> cols;
@@ -254,8 +259,10 @@ void TfmAthletesPum::buildLayout()
         c.align = Qt::AlignCenter;
         c.merge = mergeWhenEqual({QStringLiteral("TEAM_NO"), QStringLiteral("A_WEIGHT")});
         cols << c;
-        cols << column(g, QStringLiteral("A_NAME"), QStringLiteral("선수명"), 90)
-             << column(g, QStringLiteral("A_JUMIN"), QStringLiteral("주민번호"), 110);
+        cols << column(g, QStringLiteral("A_NAME"), QStringLiteral("선수명"), 90);
+        c = column(g, QStringLiteral("A_JUMIN"), QStringLiteral("주민번호"), 110);
+        c.display = GridDisplay::ResidentNumber;
+        cols << c;
         c = column(g, QStringLiteral("A_PAYED"), QStringLiteral("승인"), 40);
         c.display = GridDisplay::ValueIcon;
         c.icons = approvalIcons();
@@ -290,6 +297,7 @@ void TfmAthletesPum::buildLayout()
     right->addWidget(teamLabel);
     gridTeam = new ResultGrid(athleteBox);
     gridTeam->setObjectName(QStringLiteral("gridTeam"));
+    gridTeam->setAccessibleName(QStringLiteral("단체전 팀별 출전 선수리스트"));
     {
         const QString g = QStringLiteral("gridTeam");
         QVector<GridColumn> cols;
@@ -300,14 +308,15 @@ void TfmAthletesPum::buildLayout()
         c = column(g, QStringLiteral("A_IDX"), QStringLiteral("순번"), 50);
         c.align = Qt::AlignCenter;
         cols << c;
-        cols << column(g, QStringLiteral("A_NAME"), QStringLiteral("선수명"), 100)
-             << column(g, QStringLiteral("A_JUMIN"), QStringLiteral("주민번호"), 120)
-             << hidden(g, QStringLiteral("ID")) << hidden(g, QStringLiteral("JONGMOK"))
+        cols << column(g, QStringLiteral("A_NAME"), QStringLiteral("선수명"), 100);
+        c = column(g, QStringLiteral("A_JUMIN"), QStringLiteral("주민번호"), 120);
+        c.display = GridDisplay::ResidentNumber;
+        cols << c << hidden(g, QStringLiteral("ID")) << hidden(g, QStringLiteral("JONGMOK"))
              << hidden(g, QStringLiteral("TEAM_ID")) << hidden(g, QStringLiteral("A_GUID"));
         gridTeam->setup(d_APPLIED_TEAM_ATHLETE_SEL, cols);
         // Long team names wrap instead of being cut.
-        gridTeam->setWordWrap(true);
-        gridTeam->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        gridTeam->view()->setWordWrap(true);
+        gridTeam->view()->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     }
     right->addWidget(gridTeam, 1);
 
@@ -340,15 +349,13 @@ void TfmAthletesPum::takeCompetRow()
 void TfmAthletesPum::FormShow()
 {
     data::StoredProc &compet = DataModule1->proc(QStringLiteral("COMPETITIONS_SEL_SHOW"));
-    compet.open();
-    compet.refresh();
+    compet.requery();
     gridCompet->focusRow(0);
     takeCompetRow();
 
     REGISTED_CENTER_SEL_SEARCH->setParam(QStringLiteral("NAME"), LoginName);
     REGISTED_CENTER_SEL_SEARCH->setParam(QStringLiteral("JUMIN"), LoginBirth);
-    REGISTED_CENTER_SEL_SEARCH->open();
-    REGISTED_CENTER_SEL_SEARCH->refresh();
+    REGISTED_CENTER_SEL_SEARCH->requery();
     gridCenter->focusRow(0);
     CurSchoolId = gridCenter->focusedValue(QStringLiteral("ID")).toInt();
 
@@ -383,22 +390,28 @@ void TfmAthletesPum::LoadAthleteList(int competId, int centerId)
 {
     APPLIED_ATHLETE2_SEL->setParam(QStringLiteral("COMPET"), competId);
     APPLIED_ATHLETE2_SEL->setParam(QStringLiteral("SCHOOL"), centerId);
-    APPLIED_ATHLETE2_SEL->open();
-    APPLIED_ATHLETE2_SEL->refresh();
+    RefreshList();
+}
+
+void TfmAthletesPum::RefreshList()
+{
+    // Members are fetched again for what the new list holds: another client may have changed them.
+    APPLIED_TEAM_ATHLETE_SEL->clearCache();
+    try {
+        APPLIED_ATHLETE2_SEL->requery();
+    } catch (...) {
+        // Nothing stale stays on screen, and choosing the same competition or dojang again loads it.
+        btnCalculateClick();
+        gridCompet->forgetFocus();
+        gridCenter->forgetFocus();
+        throw;
+    }
     btnCalculateClick();
 }
 
 void TfmAthletesPum::ApplyCompetStatus()
 {
-    if (CurCompetStatus == 1 || CurCompetStatus == 3) {
-        btnAthleteAdd->setEnabled(true);
-        btnAthleteEdit->setEnabled(true);
-        btnAthleteDel->setEnabled(true);
-    } else if (CurCompetStatus == 2) {
-        btnAthleteAdd->setEnabled(false);
-        btnAthleteEdit->setEnabled(false);
-        btnAthleteDel->setEnabled(false);
-    }
+    CompetStatus::apply(CurCompetStatus, {btnAthleteAdd, btnAthleteEdit, btnAthleteDel}, this);
 }
 
 void TfmAthletesPum::LoadTeamMembers()
@@ -406,8 +419,31 @@ void TfmAthletesPum::LoadTeamMembers()
     APPLIED_TEAM_ATHLETE_SEL->setParam(QStringLiteral("T_JONGMOK"), 1);
     APPLIED_TEAM_ATHLETE_SEL->setParam(QStringLiteral("T_A_GUID"),
                                        gridAthlete->focusedValue(QStringLiteral("A_GUID")).toString());
-    APPLIED_TEAM_ATHLETE_SEL->open();
-    APPLIED_TEAM_ATHLETE_SEL->refresh();
+    // A team seen before shows from the cache: moving through the list costs no round trip.
+    APPLIED_TEAM_ATHLETE_SEL->requeryCached();
+}
+
+bool TfmAthletesPum::saved(const std::function<void()> &save, bool individual)
+{
+    try {
+        // An entry and its members are stored together or not at all; another user's change in
+        // the way is waited for and tried again.
+        data::runInUnit(*DataModule1->UniConnection1, save);
+        return true;
+    } catch (const data::DbError &e) {
+        // Someone entered the same athlete in the meantime: the server's unique rule refused it.
+        if (individual && e.isDuplicateKey() && !e.constraint().endsWith(QLatin1String("_GUID"))) {
+            MessageService::show(this, kDuplicateMessage);
+            return false;
+        }
+        // The entry was deleted by someone else: say so and show the list as it is now.
+        if (e.kind() == data::DbError::Kind::NotFound) {
+            MessageService::show(this, e.message());
+            RefreshList();
+            return false;
+        }
+        throw;
+    }
 }
 
 bool TfmAthletesPum::statusAllows()
@@ -467,8 +503,7 @@ void TfmAthletesPum::btnAthleteAddClick()
         SP_GET_ATHLETE2_EXIST->setParam(QStringLiteral("JUMIN"), editor->EditJumin->text());
         SP_GET_ATHLETE2_EXIST->setParam(QStringLiteral("P_GROUP"),
                                         TfmAthletePumEdit::groupValue(editor->cbJo));
-        SP_GET_ATHLETE2_EXIST->open();
-        SP_GET_ATHLETE2_EXIST->refresh();
+        SP_GET_ATHLETE2_EXIST->requery();
         if (SP_GET_ATHLETE2_EXIST->fieldInt(QStringLiteral("ID_CNT")) > 0) {
             MessageService::show(this, kDuplicateMessage);
             return;
@@ -485,7 +520,6 @@ void TfmAthletesPum::btnAthleteAddClick()
     ins.setParam(QStringLiteral("A_PAYED"), 0);
     ins.setParam(QStringLiteral("A_IDX"), 0);
     ins.setParam(QStringLiteral("HAS_PICTURE"), 0);
-    ins.setParam(QStringLiteral("A_GUID"), guid);
     ins.setParam(QStringLiteral("SCHOOL_ID"), gridCenter->focusedValue(QStringLiteral("ID")));
     ins.setParam(QStringLiteral("COMPET_ID"), CurCompetId);
     ins.setParam(QStringLiteral("PLAYER_GROUP"), editor->categoryId());
@@ -497,27 +531,20 @@ void TfmAthletesPum::btnAthleteAddClick()
     ins.setParam(QStringLiteral("SCHOOL_NAME"), editor->EditSchoolName->text());
     ins.setParam(QStringLiteral("A_PRICE"), editor->categoryPrice());
 
-    try {
-        // A team and its members are stored together or not at all.
-        data::UnitOfWork work(*DataModule1->UniConnection1);
-        ins.execute();
-        if (team)
-            insertMembers(*editor, guid);
-        work.commit();
-    } catch (const data::DbError &e) {
-        // Someone entered the same athlete in the meantime: the server's unique rule refused it.
-        if (!team && e.isDuplicateKey()) {
-            MessageService::show(this, kDuplicateMessage);
-            return;
-        }
-        throw;
-    }
+    QString stored;
+    if (!saved(
+            [&] {
+                ins.setParam(QStringLiteral("A_GUID"), guid);
+                ins.executeWithFreshKey(QStringLiteral("A_GUID"));
+                stored = ins.param(QStringLiteral("A_GUID")).toString();
+                if (team)
+                    insertMembers(*editor, stored);
+            },
+            !team))
+        return;
 
-    APPLIED_ATHLETE2_SEL->refresh();
-    gridAthlete->locate(QStringLiteral("A_GUID"), guid);
-    btnCalculateClick();
-    if (team)
-        LoadTeamMembers();
+    RefreshList();
+    gridAthlete->locate(QStringLiteral("A_GUID"), stored);
 }
 
 void TfmAthletesPum::btnAthleteEditClick()
@@ -562,31 +589,22 @@ void TfmAthletesPum::btnAthleteEditClick()
     upd.setParam(QStringLiteral("SCHOOL_NAME"), editor->EditSchoolName->text());
     upd.setParam(QStringLiteral("A_PRICE"), editor->categoryPrice());
 
-    try {
-        // The entry and its replaced members change together: a failure keeps the old team.
-        data::UnitOfWork work(*DataModule1->UniConnection1);
-        upd.execute();
-        if (team) {
-            APPLIED_TEAM_ATHLETE_DEL->setParam(QStringLiteral("AGUID"), guid);
-            APPLIED_TEAM_ATHLETE_DEL->execute();
-            insertMembers(*editor, guid);
-        }
-        work.commit();
-    } catch (const data::DbError &e) {
-        // Moving an athlete into a group that already holds the same number.
-        if (!team && e.isDuplicateKey()) {
-            MessageService::show(this, kDuplicateMessage);
-            return;
-        }
-        throw;
-    }
+    // The entry and its replaced members change together: a failure keeps the old team.
+    if (!saved(
+            [&] {
+                upd.execute();
+                if (team) {
+                    APPLIED_TEAM_ATHLETE_DEL->setParam(QStringLiteral("AGUID"), guid);
+                    APPLIED_TEAM_ATHLETE_DEL->execute();
+                    insertMembers(*editor, guid);
+                }
+            },
+            !team))
+        return;
 
-    APPLIED_ATHLETE2_SEL->refresh();
+    RefreshList();
     if (!gridAthlete->locate(QStringLiteral("ID"), id))
         gridAthlete->focusRow(position);
-    btnCalculateClick();
-    if (team)
-        LoadTeamMembers();
 }
 
 void TfmAthletesPum::btnAthleteDelClick()
@@ -599,9 +617,8 @@ void TfmAthletesPum::btnAthleteDelClick()
         return;
     // The server removes a team's members with the entry.
     APPLIED_ATHLETE2_DEL->setParam(QStringLiteral("ID"), gridAthlete->focusedValue(QStringLiteral("ID")));
-    APPLIED_ATHLETE2_DEL->execute();
-    APPLIED_ATHLETE2_SEL->refresh();
-    btnCalculateClick();
+    if (saved([this] { APPLIED_ATHLETE2_DEL->execute(); }, false))
+        RefreshList();
 }
 
 void TfmAthletesPum::btnCalculateClick()

@@ -57,6 +57,11 @@ protected:
 private:
     void buildLayout();
     void LoadAthleteList(int competId, int centerId);
+    // Runs the list again with its inputs and recomputes the fee; the member cache starts over.
+    void RefreshList();
+    // Runs a save as one unit. False (after a message; the list shown anew when the entry was
+    // deleted by someone else) when the server refused it for a reason the user can act on.
+    bool saved(const std::function<void()> &save, bool individual);
     void ApplyCompetStatus();
     void LoadTeamMembers();
     // False (after the message) when the focused competition takes no changes.

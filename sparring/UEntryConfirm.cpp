@@ -1,7 +1,10 @@
 #include "sparring/UEntryConfirm.h"
 
+#include "common/Jumin.h"
+
 #include "common/AssociationInfo.h"
 #include "common/Money.h"
+#include "widgets/Accessibility.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/ResultGrid.h"
 
@@ -63,7 +66,7 @@ TSparringFeeBox::TSparringFeeBox(Variant variant, QWidget *parent)
 
 void TSparringFeeBox::setTotal(double won)
 {
-    pnlTotal->setText(FeeText(won));
+    Accessibility::setLabelledValue(pnlTotal, QStringLiteral("참가비 합계"), FeeText(won));
 }
 
 namespace SparringConfirmation {
@@ -150,16 +153,13 @@ report::Document build(ResultGrid &athletes, const QString &centerName, const QS
     const int n = athletes.rowCount();
     rows.reserve(n);
     for (int r = 0; r < n; ++r) {
-        const int src = athletes.gridModel()->sourceRow(r);
-        auto value = [&](const char *field) {
-            return athletes.gridModel()->sourceValue(src, QLatin1String(field));
-        };
+        auto value = [&](const char *field) { return athletes.value(r, QLatin1String(field)); };
         rows.append(
             {{QStringLiteral("id"), r + 1},
              {QStringLiteral("bu"), athletes.displayText(r, QStringLiteral("gridAthleteCATEGORY_ID"))},
              {QStringLiteral("jongmok"), athletes.displayText(r, QStringLiteral("gridAthleteA_WEIGHT"))},
              {QStringLiteral("a_name"), value("A_NAME").toString()},
-             {QStringLiteral("jumin"), value("A_JUMIN").toString()},
+             {QStringLiteral("jumin"), MaskJumin(value("A_JUMIN").toString())},
              {QStringLiteral("approved"),
               value("A_PAYED").toInt() == 1 ? QStringLiteral("승인") : QStringLiteral("비승인")}});
     }

@@ -7,6 +7,7 @@
 #include "data/UDataModule1.h"
 #include "sparring/UEntryConfirm.h"
 #include "sparring/UfmAthleteEdit.h"
+#include "widgets/CompetStatus.h"
 #include "widgets/MessageService.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/ResultGrid.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -233,7 +233,11 @@ TfmAthletes::TfmAthletes(Variant variant, QWidget *parent) : QWidget(parent)
              .align = Qt::AlignCenter,
              .sortIndex = 2},
             {.name = S("gridAthleteA_NAME"), .caption = S("성명"), .field = S("A_NAME"), .width = 100},
-            {.name = S("gridAthleteA_JUMIN"), .caption = S("주민번호"), .field = S("A_JUMIN"), .width = 130},
+            {.name = S("gridAthleteA_JUMIN"),
+             .caption = S("주민번호"),
+             .field = S("A_JUMIN"),
+             .display = GridDisplay::ResidentNumber,
+             .width = 130},
             {.name = S("gridAthleteA_PAYED"),
              .caption = S("승인"),
              .field = S("A_PAYED"),
@@ -347,10 +351,7 @@ void TfmAthletes::FormShow()
 
 void TfmAthletes::btnCloseClick()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+    close();
 }
 
 void TfmAthletes::gridCompetFocusedRecordChanged()
@@ -382,21 +383,26 @@ void TfmAthletes::LoadAthleteList(int competId, int directorId, int schoolId)
     list.setParam(S("COMPET"), competId);
     list.setParam(S("DIRECTOR"), directorId);
     list.setParam(S("SCHOOL"), schoolId);
-    OpenOrRefresh(list);
+    try {
+        OpenOrRefresh(list);
+    } catch (...) {
+        // Nothing stale stays on screen, and choosing the same competition or school again loads it.
+        btnCalculateClick();
+        gridCompet->forgetFocus();
+        gridSchool->forgetFocus();
+        throw;
+    }
     btnCalculateClick();
+}
+
+void TfmAthletes::RefreshList()
+{
+    LoadAthleteList(CurCompetId, CurAssignDirectorId, CurSchoolId);
 }
 
 void TfmAthletes::ApplyCompetStatus()
 {
-    if (CurCompetStatus == 1 || CurCompetStatus == 3) {
-        btnAthleteAdd->setEnabled(true);
-        btnAthleteEdit->setEnabled(true);
-        btnAthleteDel->setEnabled(true);
-    } else if (CurCompetStatus == 2) {
-        btnAthleteAdd->setEnabled(false);
-        btnAthleteEdit->setEnabled(false);
-        btnAthleteDel->setEnabled(false);
-    }
+    CompetStatus::apply(CurCompetStatus, {btnAthleteAdd, btnAthleteEdit, btnAthleteDel}, this);
 }
 
 double TfmAthletes::GetCategoryPrice(int categoryId)
@@ -420,15 +426,23 @@ void TfmAthletes::showDuplicate()
     MessageService::show(this, kDuplicate);
 }
 
-bool TfmAthletes::executeUnlessDuplicate(data::StoredProc &proc)
+bool TfmAthletes::saved(const std::function<void()> &save)
 {
     try {
-        proc.execute();
+        save();
     } catch (const data::DbError &e) {
-        if (!e.isDuplicateKey())
-            throw;
-        showDuplicate();
-        return false;
+        // The same athlete entered meanwhile by someone else: the server's unique rule refused it.
+        if (e.isDuplicateKey() && !e.constraint().endsWith(QLatin1String("_GUID"))) {
+            showDuplicate();
+            return false;
+        }
+        // The entry was deleted by someone else: say so and show the list as it is now.
+        if (e.kind() == data::DbError::Kind::NotFound) {
+            MessageService::show(this, e.message());
+            RefreshList();
+            return false;
+        }
+        throw;
     }
     return true;
 }
@@ -485,11 +499,10 @@ void TfmAthletes::btnAthleteAddClick()
     ins.setParam(S("PLAYER_GROUP"), editor.categoryKey());
     ins.setParam(S("DIRECTOR_ID"), newEntryDirectorId());
     ins.setParam(S("A_PRICE"), GetCategoryPrice(editor.categoryKey()));
-    if (!executeUnlessDuplicate(ins))
+    if (!saved([&ins] { ins.executeWithFreshKey(S("A_GUID")); }))
         return;
-    DataModule1->proc(S("APPLIED_ATHLETE_SEL")).refresh();
-    gridAthlete->locate(S("A_GUID"), guid);
-    btnCalculateClick();
+    RefreshList();
+    gridAthlete->locate(S("A_GUID"), ins.param(S("A_GUID")));
 }
 
 void TfmAthletes::btnAthleteEditClick()
@@ -522,11 +535,10 @@ void TfmAthletes::btnAthleteEditClick()
     upd.setParam(S("A_WEIGHT"), editor.weightKey());
     upd.setParam(S("A_YEAR"), yearValue(editor.EditYear->text()));
     upd.setParam(S("A_PRICE"), GetCategoryPrice(editor.categoryKey()));
-    if (!executeUnlessDuplicate(upd))
+    if (!saved([&upd] { upd.execute(); }))
         return;
-    DataModule1->proc(S("APPLIED_ATHLETE_SEL")).refresh();
+    RefreshList();
     gridAthlete->locate(S("ID"), id);
-    btnCalculateClick();
 }
 
 void TfmAthletes::btnAthleteDelClick()
@@ -539,19 +551,19 @@ void TfmAthletes::btnAthleteDelClick()
         return;
     const QVariant id = gridAthlete->focusedValue(S("ID"));
     const QVariant guid = gridAthlete->focusedValue(S("A_GUID"));
-    {
-        // The entry and its photo go together.
-        data::UnitOfWork work(*DataModule1->UniConnection1);
-        data::StoredProc &del = DataModule1->proc(S("APPLIED_ATHLETE_DEL"));
-        del.setParam(S("ID"), id);
-        del.execute();
-        data::StoredProc &pic = DataModule1->proc(S("APPLIED_ATHLETE_PICTURE_DEL"));
-        pic.setParam(S("A_GUID"), guid);
-        pic.execute();
-        work.commit();
-    }
+    // The server removes the entry with its photo and numbers the rest of the list in one go; the
+    // photo call finds nothing left and the renumbering only re-reads the list unless the numbers
+    // are off.
+    if (!saved([&] {
+            data::StoredProc &del = DataModule1->proc(S("APPLIED_ATHLETE_DEL"));
+            del.setParam(S("ID"), id);
+            del.execute();
+            data::StoredProc &pic = DataModule1->proc(S("APPLIED_ATHLETE_PICTURE_DEL"));
+            pic.setParam(S("A_GUID"), guid);
+            pic.execute();
+        }))
+        return;
     DataModule1->UpdateAthleteIndexNo();
-    DataModule1->proc(S("APPLIED_ATHLETE_SEL")).refresh();
     btnCalculateClick();
 }
 

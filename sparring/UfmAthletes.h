@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QWidget>
 
 class QGroupBox;
@@ -75,7 +77,11 @@ private:
     void showDuplicate();
     // Executes an insert or update; false (and the message shown) when the server's unique rule
     // refused it because another workstation entered the same athlete after our check.
-    bool executeUnlessDuplicate(data::StoredProc &proc);
+    // Runs a save. False (after a message; the list shown anew when the entry was deleted by
+    // someone else) when the server refused it for a reason the user can act on.
+    bool saved(const std::function<void()> &save);
+    // Runs the list again with the current competition, official and school.
+    void RefreshList();
     void setCaption();
 
     data::StoredProc *SP_GET_ATHLETE_EXIST = nullptr;

@@ -164,7 +164,7 @@ void TfmAthletesCenter::btnRegistCenterClick()
         d.setParam(S("GUID_NO"), guid);
         d.setParam(S("APPROVED"), 1);
         d.setParam(S("CENTER_ID"), CenterId);
-        d.execute();
+        d.executeWithFreshKey(S("GUID_NO"));
         work.commit();
     }
     loadCenterIds();

@@ -6,10 +6,10 @@
 namespace {
 MessageService::Recorder *g_recorder = nullptr;
 
+// The caption of plain message boxes: the program's title.
 QString title()
 {
-    const QString t = QApplication::applicationDisplayName();
-    return t.isEmpty() ? QStringLiteral("온라인 임원 및 대회접수") : t;
+    return QStringLiteral("온라인 임원 및 대회접수");
 }
 } // namespace
 

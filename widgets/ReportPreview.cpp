@@ -1,16 +1,19 @@
 #include "widgets/ReportPreview.h"
 
+#include "common/Log.h"
 #include "widgets/MessageService.h"
+#include "widgets/WindowArea.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -42,11 +45,15 @@ ReportPreview::ReportPreview(report::Document document, const QString &title, QW
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("toolbar"));
+    // The keys work while the preview has the focus, never for the window under it.
     auto add = [&](const char *name, const QString &text, const QKeySequence &key, auto slot) {
         QAction *a = bar->addAction(text, this, slot);
         a->setObjectName(QLatin1String(name));
-        if (!key.isEmpty())
+        if (!key.isEmpty()) {
             a->setShortcut(key);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(a);
+        }
         return a;
     };
     add("actPrint", QStringLiteral("인쇄"), QKeySequence::Print, &ReportPreview::print);
@@ -66,7 +73,7 @@ ReportPreview::ReportPreview(report::Document document, const QString &title, QW
     add("actNext", QStringLiteral("다음"), QKeySequence(Qt::Key_PageDown), &ReportPreview::nextPage);
     add("actLast", QStringLiteral("마지막"), QKeySequence(Qt::Key_End), &ReportPreview::lastPage);
     bar->addSeparator();
-    add("actClose", QStringLiteral("닫기"), {}, &QWidget::close);
+    add("actClose", QStringLiteral("닫기"), QKeySequence(Qt::Key_Escape), &QWidget::close);
 
     m_preview = new QPrintPreviewWidget(m_printer.get(), this);
     m_preview->setObjectName(QStringLiteral("previewWidget"));
@@ -90,27 +97,45 @@ ReportPreview::~ReportPreview() = default;
 
 ReportPreview *ReportPreview::open(QWidget *from, report::Document document, const QString &title)
 {
-    QWidget *main = from ? from->window() : nullptr;
-    QMdiArea *mdi = main ? main->findChild<QMdiArea *>() : nullptr;
-    if (mdi) {
-        auto *preview = new ReportPreview(std::move(document), title);
-        QMdiSubWindow *sub = mdi->addSubWindow(preview);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->resize(860, 900);
-        sub->showNormal();
-        return preview;
+    QWidget *focus = QApplication::focusWidget();
+    ReportPreview *preview = nullptr;
+    if (WindowArea *area = WindowArea::of(from)) {
+        preview = new ReportPreview(std::move(document), title, area);
+        area->addWindow(preview);
+    } else {
+        QWidget *owner = from ? from->window() : nullptr;
+        preview = new ReportPreview(std::move(document), title, owner);
+        preview->setWindowFlag(Qt::Window, true);
+        if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+            preview->resize(preview->size().boundedTo(screen->availableGeometry().size()));
+        preview->showNormal();
     }
-    auto *preview = new ReportPreview(std::move(document), title, main);
-    preview->setWindowFlag(Qt::Window, true);
-    preview->showNormal();
+    preview->m_returnFocus = focus;
+    preview->m_preview->setFocus(Qt::OtherFocusReason);
     return preview;
 }
 
-void ReportPreview::print()
+void ReportPreview::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    // Keys go back to the window the preview was opened from.
+    if (event->isAccepted() && m_returnFocus && m_returnFocus->isVisible())
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
+}
+
+bool ReportPreview::print()
 {
     QPrintDialog dialog(m_printer.get(), this);
-    if (dialog.exec() == QDialog::Accepted)
-        m_document->print(*m_printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (m_document->print(*m_printer) && m_printer->printerState() != QPrinter::Error)
+        return true;
+    Log::error(QStringLiteral("printing \"%1\" failed: printer \"%2\", output file \"%3\", state %4")
+                   .arg(m_title, m_printer->printerName(), m_printer->outputFileName())
+                   .arg(int(m_printer->printerState())));
+    MessageService::show(this, QStringLiteral("인쇄하지 못했습니다. 프린터가 켜져 있고 연결되어 있는지, "
+                                              "인쇄 설정이 맞는지 확인한 후 다시 인쇄하세요."));
+    return false;
 }
 
 void ReportPreview::pageSetup()
@@ -133,9 +158,12 @@ bool ReportPreview::exportPdf()
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QLatin1String(".pdf");
     if (!m_document->writePdf(path, m_title)) {
-        MessageService::show(this, QStringLiteral("PDF 파일을 저장하지 못했습니다.\n%1").arg(path));
+        MessageService::show(
+            this, QStringLiteral("PDF 파일을 저장하지 못했습니다.\n%1").arg(QDir::toNativeSeparators(path)));
         return false;
     }
+    MessageService::show(this,
+                         QStringLiteral("PDF 파일로 저장했습니다.\n%1").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 

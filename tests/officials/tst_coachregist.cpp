@@ -1,8 +1,10 @@
 #include "app/GlobalVars.h"
+#include "common/AssociationInfo.h"
 #include "common/Report.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
 #include "officials/NameTag.h"
+#include "officials/UfmCenterRegist.h"
 #include "officials/UfmCoachRegist.h"
 #include "officials/UfmRequestEdit2.h"
 #include "officials/UfmSchoolSelect.h"
@@ -200,6 +202,20 @@ private slots:
         // Shown again after reopening.
         auto again = open();
         QCOMPARE(child<PhotoFrame>(*again, "ImageEnVect1")->image().size(), QSize(90, 130));
+
+        // A save that did not change the photo does not send it again: a photo stored meanwhile
+        // (here behind the window's back) stays.
+        QImage other(30, 40, QImage::Format_RGB32);
+        other.fill(Qt::green);
+        const QByteArray otherBytes = PhotoFrame::encodeJpeg(other);
+        db->adminExec(
+            QStringLiteral("UPDATE REGISTED_DIRECTOR_ATTACH SET A_PICTURE = x'%1' WHERE A_GUID = '%2'")
+                .arg(QString::fromLatin1(otherBytes.toHex()), r->fieldString("GUID_NO")));
+        child<QLineEdit>(*again, "edtPhone")->setText(QStringLiteral("010-0000-2222"));
+        MessageService::Recorder rec;
+        click(*again, "btnSave");
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("자료가 정상적으로 저장 되었습니다.")});
+        QCOMPARE(blob(r->fieldString("GUID_NO"), "A_PICTURE"), otherBytes);
     }
 
     void assignmentsAddChangeToggleDelete()
@@ -246,6 +262,56 @@ private slots:
         click(*w, "cxButton2");
         QCOMPARE(assignments(*w), (QStringList{"한강중학교/감독", "세명대학교/감독"}));
         QCOMPARE(grid->focusedRow(), 1); // back at the remembered position
+    }
+
+    // "추가등록" and "학교변경" with a year box that is empty or not a number: the save's message,
+    // the focus on the box, no school search and nothing written (a row of year 0 would hide
+    // the real ones).
+    void assignmentNeedsAYear_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("message");
+        for (const char *button : {"btnSchool", "cxButton1"}) {
+            QTest::addRow("%s, not a number", button)
+                << QString::fromLatin1(button) << "20a6" << QStringLiteral("등록년도는 숫자로 입력하세요.");
+            QTest::addRow("%s, empty", button)
+                << QString::fromLatin1(button) << "" << QStringLiteral("등록년도를 입력하세요.");
+        }
+    }
+    void assignmentNeedsAYear()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, year);
+        QFETCH(QString, message);
+        loginApproved();
+        auto w = open();
+        MessageService::Recorder rec;
+        child<QLineEdit>(*w, "edtRegYear")->setText(year);
+        // Were the search to open, it would choose a school as a user would.
+        auto searched = std::make_shared<bool>(false);
+        auto armed = std::make_shared<bool>(true);
+        QTimer::singleShot(0, this, [searched, armed] {
+            auto *d = qobject_cast<TfmSchoolSelect *>(QApplication::activeModalWidget());
+            if (!*armed || !d)
+                return;
+            *searched = true;
+            d->findChild<QLineEdit *>(QStringLiteral("edtSearch"))->setText(QStringLiteral("세명"));
+            d->findChild<QPushButton *>(QStringLiteral("btnSearch"))->click();
+            d->findChild<QPushButton *>(QStringLiteral("btnSelect"))->click();
+        });
+        click(*w, button.toLatin1().constData());
+        *armed = false;
+        QCOMPARE(rec.texts(), QStringList{message});
+        QCOMPARE(w->focusWidget(), child<QLineEdit>(*w, "edtRegYear"));
+        QVERIFY(!*searched);
+        child<QLineEdit>(*w, "edtRegYear")->setText(QStringLiteral("2026"));
+        QCOMPARE(assignments(*w), (QStringList{"한강중학교/감독", "서울체육고등학교/코치"}));
+        data::StoredProc yearZero(DataModule1->UniConnection1, QStringLiteral("DIRECTORS_ASSIGNSCHOOL_SEL"));
+        yearZero.setParam(QStringLiteral("REG_YEAR"), 0);
+        yearZero.setParam(QStringLiteral("DIR_ID"), 1);
+        yearZero.open();
+        QCOMPARE(yearZero.recordCount(), 0);
     }
 
     void attachmentRegisteredAtOnceAndKeptBySave()
@@ -381,6 +447,96 @@ private slots:
         };
         QVERIFY(ink(25, 88) > 0);
         QCOMPARE(ink(88.3, 94.5), 0);
+    }
+
+    // Every line of the card's back stays inside its box in the stand-in fonts: the five notes
+    // (76 mm) and the association's address and telephone, printed whole (not cut mid-word)
+    // even when the settings hold long texts. Both cards, printed from their windows.
+    void cardBackTextsStayInTheirBoxes_data()
+    {
+        QTest::addColumn<bool>("dojang");
+        QTest::addColumn<QStringList>("items");
+        const QStringList notes{"backNote1", "backNote2", "backNote3", "backNote4", "backNote5"};
+        QTest::newRow("official card")
+            << false << (notes + QStringList{"backAddress1", "backAddress2", "backTelephone"});
+        QTest::newRow("dojang card") << true << (notes + QStringList{"backAddress", "backTelephone"});
+    }
+    void cardBackTextsStayInTheirBoxes()
+    {
+        QFETCH(bool, dojang);
+        QFETCH(QStringList, items);
+        const AssociationInfo before = AssociationInfo::load();
+        AssociationInfo info = before;
+        info.addressLine1 =
+            QStringLiteral("서울특별시 송파구 올림픽로 424 올림픽회관 신관 3층 누리태권도협회 사무국");
+        info.addressLine2 = QStringLiteral("(우편번호 05540) 평일 오전 9시부터 오후 6시까지 방문 접수");
+        info.telephone = QStringLiteral("02-1234-5678 (평일 09:00~18:00, 점심시간 12:00~13:00 제외)");
+        info.save();
+        std::unique_ptr<QWidget> w;
+        if (dojang) {
+            GlobalVars::resetForTests();
+            LoginMode = 1;
+            LoginName = QStringLiteral("박지훈");
+            LoginBirth = QStringLiteral("760215");
+            w = std::make_unique<TfmCenterRegist>(nullptr);
+        } else {
+            loginApproved();
+            w = std::make_unique<TfmCoachRegist>(nullptr);
+        }
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        click(*w, "btnReportNametag");
+        before.save();
+        auto *preview = w->findChild<ReportPreview *>();
+        QVERIFY(preview);
+        const report::Document &card = preview->document();
+
+        const QStringList printed = card.printedTexts(0);
+        for (const QString &whole : {QStringLiteral("○ 이 등록증은 대회 경기장 출입시 휴대하여야 함."),
+                                     QStringLiteral("○ 등록증 출력은 필히 컬러 프린터로 출력할 것."),
+                                     QStringLiteral("전화: ") + info.telephone})
+            QVERIFY2(printed.contains(whole), qPrintable(whole));
+        if (dojang)
+            QVERIFY(printed.contains(info.addressLine1 + QLatin1Char(' ') + info.addressLine2));
+        else
+            QVERIFY(printed.contains(info.addressLine1) && printed.contains(info.addressLine2));
+
+        // Each item painted alone: its ink lies within its box.
+        const double dpi = 300, k = dpi / 25.4;
+        for (const QString &name : items) {
+            const auto &all = card.layout().title.items;
+            const auto it =
+                std::find_if(all.begin(), all.end(), [&](const report::Item &i) { return i.name == name; });
+            QVERIFY2(it != all.end(), qPrintable(name));
+            report::Template alone;
+            alone.title.height = card.layout().title.height;
+            alone.title.items = {*it};
+            const report::Document one(alone, {}, {});
+            QImage page(qRound(210 * k), qRound(297 * k), QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            one.paintPage(painter, 0, dpi);
+            painter.end();
+            int left = page.width(), right = -1;
+            for (int y = 0; y < page.height(); ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+                for (int x = 0; x < page.width(); ++x) {
+                    if (qGray(line[x]) < 160) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            QVERIFY2(right >= 0, qPrintable(name));
+            const double inkLeft = left / k - 10, inkRight = (right + 1) / k - 10;
+            QVERIFY2(inkLeft >= it->left - 0.3 && inkRight <= it->left + it->width + 0.3,
+                     qPrintable(QStringLiteral("%1: ink %2..%3 mm, box %4..%5 mm")
+                                    .arg(name)
+                                    .arg(inkLeft, 0, 'f', 1)
+                                    .arg(inkRight, 0, 'f', 1)
+                                    .arg(it->left)
+                                    .arg(it->left + it->width)));
+        }
     }
 
     void noAssignmentNoCard()

@@ -80,19 +80,62 @@ private slots:
         QVERIFY(rec.shown.isEmpty());
     }
 
-    void unreadableFileLeavesTheFrameEmpty()
+    void unreadableOrOversizedFileIsRefusedAndThePictureStays_data()
     {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a picture") << QByteArray("garbage") << "사진으로 읽을 수 없습니다";
+        // A picture file announcing 30000 x 30000 pixels (2.7 GB once decoded).
+        QTest::newRow("30000 x 30000")
+            << QByteArray("P6\n30000 30000\n255\n0123456789") << "사진이 너무 큽니다";
+        // A JPEG cut off after its first few hundred bytes.
+        QImage img(200, 200, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QTest::newRow("truncated") << PhotoFrame::encodeJpeg(img).left(300) << "사진으로 읽을 수 없습니다";
+    }
+    void unreadableOrOversizedFileIsRefusedAndThePictureStays()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("broken.png"));
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("garbage");
+        f.write(content);
         f.close();
         PhotoFrame frame;
+        QImage before(90, 130, QImage::Format_RGB32);
+        before.fill(Qt::red);
+        frame.loadFromBlob(PhotoFrame::encodeJpeg(before));
+        const QByteArray stored = frame.toJpeg();
         MessageService::Recorder rec;
         rec.files << file;
-        QVERIFY(frame.pickFile()); // confirmed: the caller goes on with what the frame holds
-        QVERIFY(!frame.hasImage());
+        QVERIFY(!frame.pickFile()); // refused: the caller stores nothing
+        QVERIFY2(rec.lastText().contains(message), qPrintable(rec.lastText()));
+        QCOMPARE(frame.toJpeg(), stored);
+        QVERIFY(!frame.isChanged());
+    }
+
+    void largePictureIsStoredScaledAndAStoredOneStaysAsItIs()
+    {
+        QTemporaryDir dir;
+        QImage big(4000, 3000, QImage::Format_RGB32);
+        big.fill(Qt::darkCyan);
+        const QString file = dir.filePath(QStringLiteral("camera.jpg"));
+        QVERIFY(big.save(file));
+        PhotoFrame frame;
+        frame.resize(140, 151);
+        MessageService::Recorder rec;
+        rec.files << file;
+        QVERIFY(frame.pickFile());
+        QVERIFY(frame.isChanged());
+        QCOMPARE(PhotoFrame::decode(frame.toJpeg()).size(), QSize(1200, 900));
+        // A picture loaded from the server is kept byte for byte, whatever its size.
+        const QByteArray stored = PhotoFrame::encodeJpeg(big);
+        frame.loadFromBlob(stored);
+        QVERIFY(!frame.isChanged());
+        QCOMPARE(frame.toJpeg(), stored);
+        QCOMPARE(frame.image().size(), QSize(4000, 3000));
     }
 
     void viewerFitsToWidthAndScrollsByDragging()

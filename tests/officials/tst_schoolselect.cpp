@@ -4,9 +4,39 @@
 #include "support/TestMain.h"
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
+#include "widgets/ResultGridView.h"
 
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QPushButton>
+
+namespace {
+
+// Counts the events that reach a grid and its parts. A grid that lays itself out again and
+// again keeps the event loop busy for seconds to minutes; past `cap` events the filter swallows
+// them, so such a grid fails the test instead of hanging it.
+class GridEvents : public QObject
+{
+public:
+    GridEvents(QWidget *grid, int cap) : m_grid(grid), m_cap(cap) { qApp->installEventFilter(this); }
+    ~GridEvents() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *) override
+    {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || (w != m_grid && !m_grid->isAncestorOf(w)))
+            return false;
+        return ++count > m_cap;
+    }
+
+private:
+    QWidget *m_grid;
+    int m_cap;
+};
+
+} // namespace
 
 class TestSchoolSelect : public QObject
 {
@@ -20,7 +50,7 @@ class TestSchoolSelect : public QObject
         auto *grid = d.findChild<ResultGrid *>(QStringLiteral("gridSchool"));
         QStringList out;
         for (int r = 0; r < grid->rowCount(); ++r)
-            if (!grid->isRowHidden(r))
+            if (!grid->view()->isRowHidden(r))
                 out << grid->displayText(r, QStringLiteral("gridSchoolM_KIND")) + QLatin1Char('/') +
                            grid->displayText(r, QStringLiteral("gridSchoolS_NAME"));
         return out;
@@ -80,6 +110,53 @@ private slots:
             QCOMPARE(shownNames(d), names);
     }
 
+    // Searching for one school (by a pattern or by its plain name) shows it at once: the grid
+    // filters through its display model instead of hiding rows one by one, so it neither lays
+    // itself out over and over nor keeps rows it does not show.
+    void searchShowsMatchesWithoutRelayingOut_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("one school by pattern") << "서울%고" << 1;
+        QTest::newRow("one school by name") << "한강중학교" << 1;
+        QTest::newRow("several") << "체육" << 2;
+        QTest::newRow("none") << "태권도장" << 0;
+        QTest::newRow("all again") << "" << 8;
+    }
+    void searchShowsMatchesWithoutRelayingOut()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, shown);
+        TfmSchoolSelect d(conn.get());
+        d.resize(567, 500);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto *grid = d.findChild<ResultGrid *>(QStringLiteral("gridSchool"));
+        QAbstractItemModelTester shownRows(grid->gridModel(),
+                                           QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester sourceRows(grid->sourceModel(),
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        search(d, QStringLiteral("세명")); // start from a narrowed list, as a user searching again does
+        QCoreApplication::processEvents();
+
+        GridEvents events(grid, 5000);
+        search(d, typed);
+        QTest::qWait(50);
+        QVERIFY2(events.count < 200, qPrintable(QString::number(events.count)));
+
+        QCOMPARE(grid->rowCount(), shown);
+        QCOMPARE(grid->sourceModel()->rowCount(), 8); // fetched once, narrowed locally
+        for (int r = 0; r < grid->rowCount(); ++r)
+            QVERIFY(!grid->view()->isRowHidden(r));
+        QCOMPARE(grid->focusedRow(), shown > 0 ? 0 : -1);
+        // A click right after the search reaches the dialog.
+        auto *select = d.findChild<QPushButton *>(QStringLiteral("btnSelect"));
+        MessageService::Recorder rec;
+        QTest::mouseClick(select, Qt::LeftButton);
+        QCOMPARE(d.result(), int(shown > 0 ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(rec.shown.size(), shown > 0 ? 0 : 1);
+    }
+
     void selectReturnsTheFocusedRow()
     {
         TfmSchoolSelect d(conn.get());
@@ -88,10 +165,10 @@ private slots:
         auto *grid = d.findChild<ResultGrid *>(QStringLiteral("gridSchool"));
         QVERIFY(grid->locate(QStringLiteral("S_NAME"), QStringLiteral("한강중학교")));
         // Double-clicking a row chooses it.
-        const QRect cell = grid->visualRect(grid->currentIndex());
-        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell.center());
-        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        const QRect cell = grid->view()->visualRect(grid->view()->currentIndex());
+        QTest::mousePress(grid->view()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseRelease(grid->view()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.selectedId(), 3);
         QCOMPARE(d.selectedName(), QStringLiteral("한강중학교"));

@@ -1,8 +1,10 @@
 #include "PumsaeFixture.h"
 #include "app/WorkWindows.h"
+#include "data/DbError.h"
 #include "pumsae/UPumsaeFee.h"
 #include "pumsae/UfmAthletePumEdit.h"
 #include "pumsae/UfmAthletesPum.h"
+#include "support/DemoLogins.h"
 #include "support/TestMain.h"
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
@@ -427,6 +429,82 @@ private slots:
         QVERIFY(!column("gridAthleteA_NAME").contains(QStringLiteral("한마음A")));
     }
 
+    void teamMembersComeFromTheCacheUntilTheListRunsAgain()
+    {
+        open();
+        const QString guid = QStringLiteral("20260806101000444");
+        athletes()->focusRow(2); // 한마음A
+        QCOMPARE(w->teamGrid()->rowCount(), 3);
+        // The same dojang on another PC replaces the team's members.
+        data::Connection other;
+        other.setSettings(fx.db->settings());
+        other.setBinding(demo::binding(demo::kHanmaum));
+        data::StoredProc del(&other, QStringLiteral("APPLIED_TEAM_ATHLETE_DEL"));
+        del.setParam(QStringLiteral("AGUID"), guid);
+        del.execute();
+        // Moving away and back shows the team as this window last fetched it: no call per move.
+        athletes()->focusRow(0);
+        QCOMPARE(w->teamGrid()->rowCount(), 0);
+        athletes()->focusRow(2);
+        QCOMPARE(w->teamGrid()->rowCount(), 3);
+        // Once the list runs again (another competition and back), the members are fetched anew.
+        grid(w, "gridCompet")->focusRow(2);
+        grid(w, "gridCompet")->focusRow(0);
+        athletes()->locate(QStringLiteral("A_GUID"), guid);
+        QCOMPARE(w->teamGrid()->rowCount(), 0);
+        // Residents' numbers show masked in both grids.
+        athletes()->focusRow(0);
+        QCOMPARE(athletes()->displayText(0, QStringLiteral("gridAthleteA_JUMIN")),
+                 QStringLiteral("150630-4******"));
+    }
+
+    void entryDeletedByAnotherClientIsToldAndTheListShownAgain()
+    {
+        MessageService::Recorder rec;
+        open();
+        athletes()->focusRow(0); // 문채원
+        const QVariant id = athletes()->focusedValue(QStringLiteral("ID"));
+        data::Connection other;
+        other.setSettings(fx.db->settings());
+        other.setBinding(demo::binding(demo::kHanmaum));
+        data::StoredProc del(&other, QStringLiteral("APPLIED_ATHLETE2_DEL"));
+        del.setParam(QStringLiteral("ID"), id);
+        del.execute();
+
+        TfmAthletesPum::EditorRunner =
+            individual(7, 31, 0, QStringLiteral("고친이름"), QStringLiteral("1506304689761"));
+        w->btnAthleteEditClick();
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("이미 삭제된 자료입니다. 목록을 새로 고칩니다.")});
+        QCOMPARE(athletes()->rowCount(), 3);
+        QVERIFY(!column("gridAthleteA_NAME").contains(QStringLiteral("고친이름")));
+        QCOMPARE(total(), QStringLiteral("110,000원"));
+        QCOMPARE(stored(1).size(), 3); // nothing was saved under the old id
+    }
+
+    void failedLoadLeavesNothingStaleAndTheSameChoiceLoadsAgain()
+    {
+        MessageService::Recorder rec;
+        open(2); // an empty competition first
+        QCOMPARE(total(), QStringLiteral("0원"));
+        grid(w, "gridCompet")->focusRow(0);
+        QCOMPARE(total(), QStringLiteral("140,000원"));
+        grid(w, "gridCompet")->focusRow(2);
+        // The server goes away: choosing the first competition cannot load its list.
+        fx.dm->UniConnection1->close();
+        data::ConnectionSettings gone = fx.db->settings();
+        gone.database = fx.db->path() + QStringLiteral(".missing");
+        fx.dm->UniConnection1->setSettings(gone);
+        QVERIFY_THROWS_EXCEPTION(data::DbError, grid(w, "gridCompet")->focusRow(0));
+        QCOMPARE(athletes()->rowCount(), 0);
+        QCOMPARE(total(), QStringLiteral("0원"));
+        // Back again: choosing the same competition once more loads it.
+        fx.dm->UniConnection1->setSettings(fx.db->settings());
+        fx.dm->UniConnection1->setBinding(demo::binding(demo::kHanmaum));
+        grid(w, "gridCompet")->focusRow(0);
+        QCOMPARE(athletes()->rowCount(), 4);
+        QCOMPARE(total(), QStringLiteral("140,000원"));
+    }
+
     void deletingLastEntryClearsTotal()
     {
         MessageService::Recorder rec;
@@ -459,7 +537,7 @@ private slots:
         QCOMPARE(athletes()->rowCount(), 7);
         QCOMPARE(column("gridAthleteA_NAME"), (QStringList{"가", "다", "라", "팀2", "팀1a", "팀1b", "나"}));
         QCOMPARE(column("gridAthleteColumn1"), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
-        ResultGridModel *m = athletes()->gridModel();
+        ResultGridProxy *m = athletes()->gridModel();
         auto merged = [&](const char *col) {
             QString out;
             const int c = m->columnIndex(QLatin1String(col));

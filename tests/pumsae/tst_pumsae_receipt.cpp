@@ -75,13 +75,15 @@ private slots:
         QVERIFY2(head > 0, qPrintable(lines.join(QLatin1Char('\n'))));
         // Grid order (group, category, event); the team is one row with an empty number.
         const QStringList expected{
-            QStringLiteral("1 A조 개인전 초등고학년 문채원 1506304689761 비승인"),
-            QStringLiteral("2 A조 개인전 중등부 임시우 1304193846974 승인"),
+            QStringLiteral("1 A조 개인전 초등고학년 문채원 150630-4****** 비승인"),
+            QStringLiteral("2 A조 개인전 중등부 임시우 130419-3****** 승인"),
             QStringLiteral("3 A조 단체전(3인) 초등부 단체 1 한마음A 비승인"),
-            QStringLiteral("4 B조 개인전 일반부 배수아 9801022880934 비승인"),
+            QStringLiteral("4 B조 개인전 일반부 배수아 980102-2****** 비승인"),
         };
         QCOMPARE(lines.mid(head + 1, 4), expected);
         QVERIFY(!lines.join(QLatin1Char(' ')).contains(QStringLiteral("송유나"))); // members are not printed
+        // Resident numbers are printed masked after the first digit of the back part.
+        QVERIFY(!lines.join(QLatin1Char(' ')).contains(QStringLiteral("1506304689761")));
         QVERIFY(lines.contains(QStringLiteral("누 리 태 권 도 협 회 장")));
         QCOMPARE(lines.last(), QStringLiteral("1"));
         // The grid's focus ends on the last row.

@@ -1,6 +1,7 @@
 #include "app/GlobalVars.h"
 #include "app/WorkWindows.h"
 #include "app/uLogin.h"
+#include "common/Log.h"
 #include "data/Connection.h"
 #include "data/StoredProc.h"
 #include "support/TestDb.h"
@@ -13,7 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <memory>
 
 namespace {
@@ -312,6 +315,82 @@ private slots:
         QVERIFY2(rec->shown.isEmpty(), qPrintable(rec->lastText()));
         QCOMPARE(login->result(), int(QDialog::Accepted));
         QCOMPARE(DirectorId, 1);
+    }
+
+    // The server cannot be reached when the program starts: the login window shows as always
+    // (its own size, centred) and only then a Korean message; the engine's text goes to the log.
+    void serverUnreachableAtStart()
+    {
+        const QSize normal = login->size(); // the window of a normal start (init)
+        login.reset();
+        rec->clear();
+        QTemporaryDir logDir;
+        Log::setFile(logDir.filePath(QStringLiteral("vorn.log")));
+        data::ConnectionSettings away = db->settings();
+        away.server = QStringLiteral("127.0.0.1");
+        away.port = 3059;
+        away.password = QStringLiteral("configured");
+        away.database = QStringLiteral("/nonexistent/vornmain.fdb");
+        login = std::make_unique<TfmLogin>(away);
+        login->setProgramFile(qEnvironmentVariable("VORN_APP_BINARY"));
+        login->show();
+
+        QVERIFY(login->isVisible());
+        QVERIFY2(rec->shown.isEmpty(), qPrintable(rec->lastText())); // nothing said before it shows
+        QCOMPARE(login->size(), normal);
+        const QPoint offCentre = login->geometry().center() - login->screen()->availableGeometry().center();
+        QVERIFY2(qAbs(offCentre.x()) <= 2 && qAbs(offCentre.y()) <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+
+        QTRY_COMPARE(rec->shown.size(), 1);
+        QCOMPARE(rec->shown.first().kind, MessageService::Kind::Error);
+        QCOMPARE(rec->lastText(),
+                 QStringLiteral("데이터베이스 서버에 연결할 수 없습니다. 인터넷 연결을 확인한 후 다시 "
+                                "로그인하세요. 계속 연결되지 않으면 협회 사무국에 문의하세요."));
+        QCOMPARE(login->size(), normal);
+        QCOMPARE(child<QStackedWidget>("cxPageControl1")->currentIndex(), 0);
+        QCOMPARE(focusName(), QStringLiteral("edtSearchName"));
+        QFile log(Log::filePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(QStringLiteral("127.0.0.1:3059")), qPrintable(logged));
+        Log::setFile({});
+    }
+
+    // A deployment that names a server but left out the client login's password is told what is
+    // missing and whom to ask; no built-in password is tried.
+    void serverWithoutPasswordIsToldInKorean()
+    {
+        login.reset();
+        rec->clear();
+        data::ConnectionSettings s = db->settings();
+        s.server = QStringLiteral("127.0.0.1");
+        s.database = QStringLiteral("/srv/vornmain.fdb");
+        s.password.clear();
+        login = std::make_unique<TfmLogin>(s);
+        login->setProgramFile(qEnvironmentVariable("VORN_APP_BINARY"));
+        login->show();
+        QTRY_COMPARE(rec->shown.size(), 1);
+        QVERIFY2(rec->lastText().contains(QStringLiteral("비밀번호가 설정되어 있지 않습니다")),
+                 qPrintable(rec->lastText()));
+        QVERIFY(rec->lastText().contains(QStringLiteral("협회 사무국에 문의")));
+        QVERIFY(rec->lastText().contains(data::ConnectionSettings::systemSettingsFile()));
+    }
+
+    // Escape does not end the program; the close box does (see cancelEndsWithoutDataModule).
+    void escapeKeepsTheWindow()
+    {
+        for (const char *field : {"edtSearchName", "edtSearchBirth", "btnLogin", "rbSchool"}) {
+            child<QWidget>(field)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY2(login->isVisible(), field);
+            QCOMPARE(login->result(), int(QDialog::Rejected)); // not closed: still the start value
+        }
+        QTest::keyClick(login.get(), Qt::Key_Escape);
+        QVERIFY(login->isVisible());
+        QVERIFY(rec->shown.isEmpty());
+        login->close();
+        QVERIFY(!login->isVisible());
     }
 
     void loginConnection()

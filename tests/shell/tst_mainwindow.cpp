@@ -8,10 +8,12 @@
 #include "support/TestMain.h"
 #include "support/TestSession.h"
 #include "widgets/MessageService.h"
+#include "widgets/ResultGrid.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -123,6 +125,25 @@ private slots:
         QVERIFY(!main->findChild<QLabel *>(QStringLiteral("imgLogo"))->pixmap().isNull());
     }
 
+    // Title bars show the windows' own captions: no application name is added to them, and
+    // message boxes carry the program's title.
+    void titlesAreTheCaptionsAlone()
+    {
+        // Qt adds an application display name to every title bar when one is set.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        show();
+        QCOMPARE(main->windowTitle(), QStringLiteral("온라인 대회접수"));
+        QCOMPARE(main->windowHandle()->title(), QStringLiteral("온라인 대회접수"));
+        LoginMode = 0;
+        DirectorApproved = 0;
+        QTest::mouseClick(button("btnRegFight"), Qt::LeftButton);
+        QCOMPARE(rec->shown.size(), 1);
+        QCOMPARE(rec->shown.first().caption, QStringLiteral("온라인 임원 및 대회접수"));
+        rec->clear();
+        MessageService::confirmDelete(main.get());
+        QCOMPARE(rec->shown.first().caption, QStringLiteral("자료삭제"));
+    }
+
     void hintGoesToPanelZero()
     {
         LoginMode = 0;
@@ -225,6 +246,76 @@ private slots:
         main->ActiveWorkWindow()->close();
         QCOMPARE(workWindowCount(), 0);
         QCOMPARE(main->ActiveWorkWindow(), nullptr);
+    }
+
+    // A competition that takes no entries says why, in the status bar and on its buttons, in
+    // all three entry lists; the sentence goes when the competition opens again or the window
+    // closes. Competitions of the demo: 1 접수, 2 준비, 4 정정, 5 마감.
+    void closedCompetitionIsExplained_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("school sparring") << 0 << "btnRegFight";
+        QTest::newRow("dojang sparring") << 2 << "btnRegFight";
+        QTest::newRow("pumsae") << 1 << "btnRegPumsae";
+    }
+    void closedCompetitionIsExplained()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, button);
+        if (mode == 0)
+            testsession::official(demo::kApproved);
+        else
+            testsession::center(mode == 2 ? demo::kCheongsol : demo::kHanmaum, mode);
+        testsession::bind(*dm);
+        show();
+        QTest::mouseClick(main->findChild<QPushButton *>(button), Qt::LeftButton);
+        QPointer<QWidget> w = main->ActiveWorkWindow();
+        QVERIFY(w);
+        auto *compet = w->findChild<ResultGrid *>(QStringLiteral("gridCompet"));
+        const QList<QPushButton *> buttons{w->findChild<QPushButton *>(QStringLiteral("btnAthleteAdd")),
+                                           w->findChild<QPushButton *>(QStringLiteral("btnAthleteEdit")),
+                                           w->findChild<QPushButton *>(QStringLiteral("btnAthleteDel"))};
+        const QStringList hints{QStringLiteral("신규 선수를 추가합니다."),
+                                QStringLiteral("선택한 선수의 정보를 수정합니다."),
+                                QStringLiteral("선택한 선수를 삭제합니다.")};
+        auto check = [&](bool enabled, const QString &note) {
+            QCOMPARE(main->StatusPanel(0)->text(), note);
+            for (int i = 0; i < buttons.size(); ++i) {
+                QCOMPARE(buttons[i]->isEnabled(), enabled);
+                QCOMPARE(buttons[i]->toolTip(), note);
+                QCOMPARE(buttons[i]->statusTip(), note.isEmpty() ? hints[i] : note);
+            }
+        };
+        const QString closed = QStringLiteral("접수가 마감된 대회입니다.");
+        const QString preparing = QStringLiteral("접수를 준비 중인 대회입니다.");
+        check(true, QString());
+
+        QVERIFY(compet->locate(QStringLiteral("ID"), 5));
+        check(false, closed);
+        // The hint of a control under the mouse takes the place for a while; the note comes back.
+        QStatusTipEvent hint(QStringLiteral("닫기"));
+        QCoreApplication::sendEvent(main.get(), &hint);
+        QCOMPARE(main->StatusPanel(0)->text(), QStringLiteral("닫기"));
+        QStatusTipEvent left(QString{});
+        QCoreApplication::sendEvent(main.get(), &left);
+        QCOMPARE(main->StatusPanel(0)->text(), closed);
+
+        QVERIFY(compet->locate(QStringLiteral("ID"), 2)); // in preparation: the buttons stay as they were
+        check(false, preparing);
+        QVERIFY(compet->locate(QStringLiteral("ID"), 4));
+        check(true, QString());
+        QVERIFY(compet->locate(QStringLiteral("ID"), 2));
+        check(true, preparing);
+
+        // The sentence goes with the window.
+        QVERIFY(compet->locate(QStringLiteral("ID"), 5));
+        QCOMPARE(main->StatusPanel(0)->text(), closed);
+        w->close();
+        QCOMPARE(workWindowCount(), 0);
+        QVERIFY(w.isNull());
+        QCOMPARE(main->StatusPanel(0)->text(), QString());
+        QVERIFY(rec->shown.isEmpty());
     }
 
     void workWindowHidesBackgroundPanel()

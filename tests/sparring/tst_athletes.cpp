@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(w.gridSchool->displayText(1, QStringLiteral("gridSchoolD_JIGWI")), QStringLiteral("코치"));
         // Category, weight, grade order; the two 중등부 남자 rows share one category cell.
         QCOMPARE(names(w.gridAthlete), QStringList({"정우진", "한도윤", "윤서아"}));
-        ResultGridModel *m = w.gridAthlete->gridModel();
+        ResultGridProxy *m = w.gridAthlete->gridModel();
         const int cat = m->columnIndex(QStringLiteral("gridAthleteCATEGORY_ID"));
         QVERIFY(m->mergedWithPrevious(1, cat));
         QVERIFY(!m->mergedWithPrevious(2, cat));
@@ -293,6 +293,32 @@ private slots:
         QCOMPARE(names(w.gridAthlete), QStringList({"정우진", "한도윤", "윤서아"}));
     }
 
+    void entryDeletedByAnotherClientIsNeverReportedSaved()
+    {
+        loginOfficial();
+        TfmAthletes w;
+        w.show();
+        QCOMPARE(names(w.gridAthlete), QStringList({"정우진", "한도윤", "윤서아"}));
+        // The list shows resident numbers masked after the first digit of the back part.
+        QCOMPARE(w.gridAthlete->displayText(0, QStringLiteral("gridAthleteA_JUMIN")),
+                 QStringLiteral("120318-3******"));
+        const QVariant id = w.gridAthlete->focusedValue(QStringLiteral("ID"));
+        // The same official on another PC deletes the focused entry.
+        data::Connection otherPc;
+        otherPc.setSettings(m_db->settings());
+        otherPc.setBinding(demo::binding(demo::kApproved));
+        data::StoredProc del(&otherPc, QStringLiteral("APPLIED_ATHLETE_DEL"));
+        del.setParam(QStringLiteral("ID"), id);
+        del.execute();
+
+        MessageService::Recorder rec;
+        whenEditorOpens(&w, {0, 0, QStringLiteral("고친이름"), QString()});
+        w.btnAthleteEditClick();
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("이미 삭제된 자료입니다. 목록을 새로 고칩니다.")});
+        QCOMPARE(names(w.gridAthlete), QStringList({"한도윤", "윤서아"}));
+        QCOMPARE(total(w), QStringLiteral("100,000원"));
+    }
+
     void officialWithoutSchools()
     {
         loginOfficial(2); // 이서연 has no school assignment
@@ -369,7 +395,9 @@ private slots:
         QVERIFY(lineOf(QStringLiteral("한도윤")) < lineOf(QStringLiteral("윤서아")));
         const QString last = lines.at(lineOf(QStringLiteral("윤서아")));
         QVERIFY(last.trimmed().startsWith(QLatin1Char('4')));
-        QVERIFY(last.contains(QStringLiteral("1305054568157")));
+        // The resident number is printed masked after the first digit of the back part.
+        QVERIFY2(last.contains(QStringLiteral("130505-4******")), qPrintable(last));
+        QVERIFY(!text.contains(QStringLiteral("1305054568157")));
         QVERIFY(last.trimmed().endsWith(QStringLiteral("비승인")));
         QStringList filled = lines;
         filled.removeIf([](const QString &l) { return l.trimmed().isEmpty(); });

@@ -313,7 +313,7 @@ private slots:
         login->show();
         QCOMPARE(pages(*login)->currentIndex(), 0);
         if (!reachableAtStart) {
-            QVERIFY(!rec.shown.isEmpty()); // the failed check was reported
+            QTRY_VERIFY(!rec.shown.isEmpty()); // the failed check was reported, once the window showed
             QVERIFY(QFile::copy(demo.path(), settings.database));
         }
         data::Connection conn;

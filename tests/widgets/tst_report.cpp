@@ -4,9 +4,6 @@
 #include "widgets/ReportPreview.h"
 
 #include <QFontDatabase>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -198,20 +195,15 @@ private slots:
         QVERIFY(c.red() > 180 && c.green() < 80 && c.blue() < 80);
     }
 
-    void previewOpensInsideTheMainWindow()
+    // The preview's own controls: 100 %, full-page printer, page navigation and PDF export.
+    // (Where it opens inside the main window is tested with the real main window.)
+    void previewPagesZoomAndExport()
     {
-        QMainWindow main;
-        auto *mdi = new QMdiArea(&main);
-        main.setCentralWidget(mdi);
-        main.show();
-        auto *child = new QWidget;
-        mdi->addSubWindow(child)->show();
-
-        ReportPreview *preview = ReportPreview::open(child, report::Document(sample(), {}, rows(40)),
+        QWidget owner;
+        owner.show();
+        ReportPreview *preview = ReportPreview::open(&owner, report::Document(sample(), {}, rows(40)),
                                                      QStringLiteral("대회접수 확인서"));
-        QCOMPARE(mdi->subWindowList().size(), 2);
         QVERIFY(preview->isVisible());
-        QVERIFY(!preview->parentWidget()->isMaximized());
         QCOMPARE(preview->previewWidget()->zoomFactor(), 1.0);
         QCOMPARE(preview->previewWidget()->pageCount(), 2);
         QVERIFY(preview->printer()->fullPage());
@@ -226,9 +218,11 @@ private slots:
         QVERIFY(preview->exportPdf());
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("export.pdf"))));
         QVERIFY(!preview->exportPdf()); // cancelled dialog
+        preview->close();
     }
 
-    void previewWithoutMdiIsAnOwnedWindow()
+    // A window shown on its own, outside the main window, owns its preview as a window.
+    void previewOutsideTheMainWindowIsAnOwnedWindow()
     {
         QWidget main;
         main.show();

@@ -2,10 +2,14 @@
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "support/TestSession.h"
+#include "widgets/GridFooter.h"
 #include "widgets/ResultGrid.h"
+#include "widgets/ResultGridView.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <memory>
 
 // The shared grid over a real result set: the demo competition 1 entries of official 1 for
 // school 3, plus three more so that sorting, merging and the footer have something to do.
@@ -96,6 +100,16 @@ class TestResultGrid : public QObject
         return c;
     }
 
+    // Model testers over both models of a grid, for as long as the test runs.
+    using Testers =
+        std::pair<std::unique_ptr<QAbstractItemModelTester>, std::unique_ptr<QAbstractItemModelTester>>;
+    static Testers testModels(const ResultGrid &g)
+    {
+        const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+        return {std::make_unique<QAbstractItemModelTester>(g.gridModel(), mode),
+                std::make_unique<QAbstractItemModelTester>(g.sourceModel(), mode)};
+    }
+
     QStringList column(const ResultGrid &g, const QString &name)
     {
         QStringList out;
@@ -137,6 +151,7 @@ private slots:
     {
         ResultGrid g;
         g.setup(m_dm->source(QStringLiteral("APPLIED_ATHLETE_SEL")), athleteColumns());
+        const Testers testers = testModels(g);
         QCOMPARE(g.rowCount(), 6);
         // Category, weight class, grade ascending (keys in the association's order, not by name).
         QCOMPARE(column(g, QStringLiteral("gridAthleteCATEGORY_ID")),
@@ -167,7 +182,7 @@ private slots:
         QVERIFY(!approved.data(Qt::DecorationRole).value<QIcon>().isNull());
         QCOMPARE(approved.data(Qt::ToolTipRole).toString(), QStringLiteral("승인"));
         QCOMPARE(g.gridModel()->index(0, payed).data(Qt::ToolTipRole).toString(), QStringLiteral("비승인"));
-        QVERIFY(g.isColumnHidden(g.gridModel()->columnIndex(QStringLiteral("gridAthleteID"))));
+        QVERIFY(g.view()->isColumnHidden(g.gridModel()->columnIndex(QStringLiteral("gridAthleteID"))));
 
         // The row number follows a sort the user picks; merges are recomputed.
         g.gridModel()->setSortKeys({{QStringLiteral("gridAthleteA_NAME"), Qt::DescendingOrder}});
@@ -192,25 +207,28 @@ private slots:
         for (const QSize size : {QSize(700, 120), QSize(700, 400), QSize(500, 140)}) {
             g.resize(size);
             QCoreApplication::processEvents();
-            const QRect vp = g.viewport()->geometry();
+            // The table's viewport and the footer, both in the table's coordinates.
+            const QRect vp = g.view()->viewport()->geometry();
+            const QRect footerInView(g.view()->mapFromGlobal(footer->mapToGlobal(QPoint(0, 0))),
+                                     footer->size());
             QVERIFY(footer->isVisible());
             QVERIFY2(g.rect().contains(footer->geometry()),
                      qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
-            QVERIFY(footer->geometry().top() > vp.bottom());
-            QVERIFY(g.verticalHeader()->geometry().bottom() <= vp.bottom());
-            g.scrollToBottom();
+            QVERIFY(footerInView.top() > vp.bottom());
+            QVERIFY(g.view()->verticalHeader()->geometry().bottom() <= vp.bottom());
+            g.view()->scrollToBottom();
             QCoreApplication::processEvents();
-            const QRect last = g.visualRect(g.gridModel()->index(g.rowCount() - 1, 1));
-            QVERIFY2(g.viewport()->rect().contains(last),
+            const QRect last = g.view()->visualRect(g.gridModel()->index(g.rowCount() - 1, 1));
+            QVERIFY2(g.view()->viewport()->rect().contains(last),
                      qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
-            g.scrollToTop();
+            g.view()->scrollToTop();
         }
         // Without a sum there is no footer and the rows take its place.
-        const int withFooter = g.viewport()->height();
+        const int withFooter = g.view()->viewport()->height();
         g.setFooterVisible(false);
         QCoreApplication::processEvents();
         QVERIFY(!footer->isVisible());
-        QCOMPARE(g.viewport()->height(), withFooter + footer->height());
+        QCOMPARE(g.view()->viewport()->height(), withFooter + footer->height());
     }
 
     void focusFollowsKeyAcrossRefresh()
@@ -218,6 +236,7 @@ private slots:
         ResultGrid g;
         QSignalSpy spy(&g, &ResultGrid::focusedRowChanged);
         g.setup(m_dm->source(QStringLiteral("APPLIED_ATHLETE_SEL")), athleteColumns());
+        const Testers testers = testModels(g);
         QCOMPARE(spy.count(), 1); // the first row got the focus
         QCOMPARE(g.focusedRow(), 0);
         QCOMPARE(list().fieldString(QStringLiteral("A_NAME")), QStringLiteral("다라"));
@@ -254,6 +273,61 @@ private slots:
         QCOMPARE(g.footerSum(QStringLiteral("gridAthleteA_PRICE")), 0.0);
     }
 
+    // Filtering goes through the display model: the rows left are numbered again, merged again
+    // and summed again; the focus goes to the first row left, and clearing the filter brings
+    // every row back. Sorting by a header keeps the focus on the same record.
+    void filterRenumbersMergesAndSums()
+    {
+        ResultGrid g;
+        g.setup(m_dm->source(QStringLiteral("APPLIED_ATHLETE_SEL")), athleteColumns());
+        const Testers testers = testModels(g);
+        QSignalSpy spy(&g, &ResultGrid::focusedRowChanged);
+        // Only the 중등부 entries (categories 3 and 4).
+        g.setRowFilter([](const ResultGridModel &m, int row) {
+            return m.sourceValue(row, QStringLiteral("PLAYER_GROUP")).toInt() >= 3;
+        });
+        QCOMPARE(g.rowCount(), 5);
+        QCOMPARE(g.sourceModel()->rowCount(), 6);
+        QCOMPARE(column(g, QStringLiteral("gridAthleteA_NAME")),
+                 QStringList({"가나", "정우진", "한도윤", "윤서아", "마바"}));
+        QCOMPARE(column(g, QStringLiteral("gridAthleteColumn1")), QStringList({"1", "2", "3", "4", "5"}));
+        QCOMPARE(merged(g, QStringLiteral("gridAthleteCATEGORY_ID")),
+                 QList<bool>({false, true, true, false, true}));
+        QCOMPARE(g.footerSum(QStringLiteral("gridAthleteA_PRICE")), 250000.0);
+        QCOMPARE(g.footer()->text(), QStringLiteral("참가비 합계 250,000"));
+        QCOMPARE(g.focusedRow(), 0);
+        QCOMPARE(g.focusedValue(QStringLiteral("A_NAME")).toString(), QStringLiteral("가나"));
+        QCOMPARE(list().fieldString(QStringLiteral("A_NAME")), QStringLiteral("가나"));
+        QVERIFY(!spy.isEmpty());
+
+        // Nothing left: no focus, a zero sum.
+        g.setRowFilter([](const ResultGridModel &, int) { return false; });
+        QCOMPARE(g.rowCount(), 0);
+        QCOMPARE(g.focusedRow(), -1);
+        QCOMPARE(spy.last().at(0).toInt(), -1);
+        QCOMPARE(g.footerSum(QStringLiteral("gridAthleteA_PRICE")), 0.0);
+
+        g.setRowFilter({});
+        QCOMPARE(g.rowCount(), 6);
+        QCOMPARE(g.footerSum(QStringLiteral("gridAthleteA_PRICE")), 320000.0);
+
+        // A header click sorts by name; the focused record stays focused where it went.
+        QVERIFY(g.locate(QStringLiteral("A_NAME"), QStringLiteral("윤서아")));
+        spy.clear();
+        g.show();
+        const int nameColumn = g.gridModel()->columnIndex(QStringLiteral("gridAthleteA_NAME"));
+        QTest::mouseClick(g.view()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(g.view()->horizontalHeader()->sectionViewportPosition(nameColumn) + 5, 5));
+        QCOMPARE(column(g, QStringLiteral("gridAthleteA_NAME")),
+                 QStringList({"가나", "다라", "마바", "윤서아", "정우진", "한도윤"}));
+        QCOMPARE(g.focusedValue(QStringLiteral("A_NAME")).toString(), QStringLiteral("윤서아"));
+        QCOMPARE(g.focusedRow(), 3);
+        QVERIFY(spy.isEmpty()); // the same record: nothing to tell
+        // Merges follow the new order: 마바 and 윤서아, 정우진 and 한도윤 share their categories.
+        QCOMPARE(merged(g, QStringLiteral("gridAthleteCATEGORY_ID")),
+                 QList<bool>({false, false, false, true, false, true}));
+    }
+
     void valueTextDateAndTwoLineRecords()
     {
         data::StoredProc &compet = m_dm->proc(QStringLiteral("COMPETITIONS_SEL_SHOW"));
@@ -272,16 +346,17 @@ private slots:
                   .display = GridDisplay::Date,
                   .visible = false,
                   .format = QStringLiteral("yy-MM-dd")}});
+        const Testers testers = testModels(g);
         QCOMPARE(g.rowCount(), 5);
         QVERIFY(g.gridModel()->hasTwoLines());
-        QVERIFY(g.isColumnHidden(0));
-        QVERIFY(g.horizontalHeader()->isHidden());
+        QVERIFY(g.view()->isColumnHidden(0));
+        QVERIFY(g.view()->horizontalHeader()->isHidden());
         // Newest competition first, as the server orders them.
         QCOMPARE(g.gridModel()->index(0, 1).data(ResultGridModel::UpperLineRole).toString(),
                  QStringLiteral("제20회 협회장기 태권도대회"));
         QCOMPARE(g.displayText(0, QStringLiteral("gridCompetIS_ACTIVE")), QStringLiteral("접수"));
         QCOMPARE(g.displayText(0, QStringLiteral("gridCompetREG_SDATE")), QStringLiteral("26-08-01"));
-        QCOMPARE(g.verticalHeader()->defaultSectionSize(), 2 * (g.fontMetrics().height() + 8));
+        QCOMPARE(g.view()->verticalHeader()->defaultSectionSize(), 2 * (g.fontMetrics().height() + 8));
         g.resize(350, 300);
         g.show();
         QVERIFY(!g.grab().isNull());
