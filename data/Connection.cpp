@@ -69,10 +69,20 @@ struct Status
 constexpr int kLockTimeoutSeconds = 3;
 // How long the connection stays quiet before the writes' transaction is closed.
 constexpr int kFlushDelayMs = 1000;
+// A busy connection starts the writes' transaction afresh once it is older than this: its
+// statements' commits keep its number, and the server's oldest active and oldest snapshot stay
+// at its start until it ends, holding back garbage collection for every club. Seldom, because
+// ending and starting it costs round trips.
+constexpr int kRenewAfterMs = 5000;
 // A call that takes longer lets the window repaint while it waits; after kBusyAfterMs the
 // application is told to show that it is busy.
 constexpr int kRepaintAfterMs = 250;
 constexpr int kBusyAfterMs = 500;
+// At the deadline the server is asked to cancel the call; a server that still works stops it
+// within moments. One that does not answer (frozen, cut off) gets the link closed kCloseAfterMs
+// later, and the call is given up kGiveUpAfterMs after the deadline whatever happens.
+constexpr int kCloseAfterMs = 500;
+constexpr int kGiveUpAfterMs = 1500;
 
 const qint64 kConnectionLost[] = {
     isc_network_error, isc_net_read_err, isc_net_write_err,         isc_lost_db_connection, isc_shutdown,
@@ -160,6 +170,16 @@ bool anyOf(const QList<qint64> &codes, const qint64 *list, std::size_t n)
     return false;
 }
 
+// Another user's change in the way. Firebird 3 words a row that a concurrent transaction erased
+// and committed while a statement was between finding it and writing it in its own ways ("cannot
+// update erased record" as isc_random, "no current record for fetch operation"): the same
+// conflict, which running the statement again resolves.
+bool isConflict(const Failure &f)
+{
+    return anyOf(f.codes, kConflict, std::size(kConflict)) || f.codes.contains(isc_no_cur_rec) ||
+           (f.codes.contains(isc_random) && f.strings.contains(QLatin1String("cannot update erased record")));
+}
+
 // The engine's failure as a DbError with a Korean message; the engine's text stays in detail().
 DbError translate(const Failure &f, const ConnectionSettings &s)
 {
@@ -192,7 +212,7 @@ DbError translate(const Failure &f, const ConnectionSettings &s)
         kind =
             f.exception == QLatin1String("VORN_NOT_FOUND") ? DbError::Kind::NotFound : DbError::Kind::Refused;
         message = f.exceptionText.isEmpty() ? QStringLiteral("서버가 요청을 거절했습니다.") : f.exceptionText;
-    } else if (anyOf(f.codes, kConflict, std::size(kConflict))) {
+    } else if (isConflict(f)) {
         kind = DbError::Kind::Conflict;
         message = QStringLiteral("다른 사용자가 같은 자료를 고치고 있습니다. 잠시 후 다시 하세요.");
     } else if (f.codes.contains(isc_foreign_key)) {
@@ -370,6 +390,10 @@ public:
     ITransaction *transaction(Tra kind)
     {
         ITransaction *&slot = kind == Tra::Read ? m_read : kind == Tra::Write ? m_write : m_unit;
+        // Nothing stays open between calls outside a unit (rows and blobs are read in full), so
+        // an old writes' transaction may end here.
+        if (slot && kind == Tra::Write && m_writeAge.hasExpired(kRenewAfterMs))
+            endTransaction(kind, true);
         if (slot)
             return slot;
         std::vector<unsigned char> tpb{isc_tpb_version3};
@@ -383,6 +407,8 @@ public:
         }
         Status st;
         slot = m_att->startTransaction(&st, unsigned(tpb.size()), tpb.data());
+        if (kind == Tra::Write)
+            m_writeAge.start();
         return slot;
     }
 
@@ -962,6 +988,7 @@ private:
     IAttachment *m_att = nullptr;
     ITransaction *m_read = nullptr;
     ITransaction *m_write = nullptr;
+    QElapsedTimer m_writeAge;
     ITransaction *m_unit = nullptr;
     QHash<QString, Prepared> m_statements;
 
@@ -1114,10 +1141,10 @@ template <typename Result> Result Connection::run(const QString &what, std::func
         if (phase == 0 && elapsed >= m_deadlineMs) {
             s->cancel(fb_cancel_raise);
             phase = 1;
-        } else if (phase == 1 && elapsed >= m_deadlineMs + 1500) {
+        } else if (phase == 1 && elapsed >= m_deadlineMs + kCloseAfterMs) {
             s->cancel(fb_cancel_abort);
             phase = 2;
-        } else if (phase == 2 && elapsed >= m_deadlineMs + 3000) {
+        } else if (phase == 2 && elapsed >= m_deadlineMs + kGiveUpAfterMs) {
             break;
         }
     }

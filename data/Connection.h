@@ -36,10 +36,12 @@ struct Binding
 // has not answered by the deadline is cancelled and the link reset, so nothing waits forever.
 //
 // Transactions, chosen for few round trips and no held-back garbage collection:
-//  - plain selects run in one long-lived read-only read-committed transaction;
+//  - plain selects run in one long-lived read-only read-committed transaction (Firebird 3 starts
+//    it as already committed: it holds back no garbage collection);
 //  - writes (and the selects that write, such as the login lookups) run in a read-committed
-//    transaction that commits every statement as it succeeds; it is closed once the connection
-//    has been quiet for a moment;
+//    transaction that commits every statement as it succeeds; while open it still holds back the
+//    server's garbage collection, so it is closed once the connection has been quiet for a moment
+//    and started afresh on a busy connection every few seconds;
 //  - a UnitOfWork groups calls into one transaction of its own: all or nothing.
 // Writes that meet a concurrent update are retried a few times after a short wait.
 //

@@ -10,6 +10,7 @@
 #include "support/TestServer.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -340,6 +341,49 @@ private slots:
             QCOMPARE(e.kind(), DbError::Kind::Connection);
         }
         QCOMPARE(loginRows(mainProc), 1);
+    }
+
+    void busyWritesHoldBackNoGarbageCollection()
+    {
+        // The writes' transaction commits each statement but keeps its number while open: on a
+        // connection that never goes quiet it must still end now and then, or the server's
+        // oldest active transaction stays at its start and no old record version is collected.
+        Connection c;
+        c.setSettings(m_server->client());
+        c.setBinding(demo::binding(demo::kApproved));
+        StoredProc list(&c, QStringLiteral("APPLIED_ATHLETE_SEL"));
+        list.setParam(QStringLiteral("COMPET"), 1);
+        list.setParam(QStringLiteral("DIRECTOR"), 1);
+        list.setParam(QStringLiteral("SCHOOL"), 3);
+        list.open();
+        QVERIFY(list.recordCount() > 0);
+        const int id = list.fieldInt(QStringLiteral("ID"));
+        const int idx = list.fieldInt(QStringLiteral("A_IDX"));
+        StoredProc index(&c, QStringLiteral("APPLIED_ATHLETE_UPD_INDEX"));
+        const auto write = [&] {
+            index.setParam(QStringLiteral("ID"), id);
+            index.setParam(QStringLiteral("A_IDX"), idx);
+            index.execute();
+        };
+        const auto oldestActive = [this] {
+            QString out;
+            m_server->isql(QStringLiteral("SYSDBA"), qEnvironmentVariable("VORN_SYSDBA_PASSWORD"),
+                           QStringLiteral("SELECT MON$OLDEST_ACTIVE FROM MON$DATABASE;\n"), &out);
+            static const QRegularExpression number(QStringLiteral("^\\s*(\\d+)\\s*$"),
+                                                   QRegularExpression::MultilineOption);
+            return number.match(out).captured(1).toLongLong();
+        };
+
+        write();
+        const qint64 atStart = oldestActive();
+        QVERIFY(atStart > 0);
+        QElapsedTimer busy;
+        busy.start();
+        while (!busy.hasExpired(7000)) {
+            write();
+            QTest::qWait(100);
+        }
+        QVERIFY2(oldestActive() > atStart, "the busy connection's writes kept the oldest active transaction");
     }
 };
 
