@@ -8,6 +8,7 @@
 #include "officials/OfficialForm.h"
 #include "widgets/MessageService.h"
 #include "widgets/PhotoFrame.h"
+#include "widgets/SlotGuard.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -20,6 +21,8 @@
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+using namespace GlobalVars;
 
 using namespace OfficialForm;
 
@@ -118,9 +121,9 @@ TfmLoginUserEdit::TfmLoginUserEdit(data::Connection *connection, QWidget *parent
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(btnSave, &QPushButton::clicked, this, &TfmLoginUserEdit::btnSaveClick);
+    SlotGuard::connect(btnSave, &QPushButton::clicked, this, &TfmLoginUserEdit::btnSaveClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnPicture, &QPushButton::clicked, this, &TfmLoginUserEdit::btnPictureClick);
+    SlotGuard::connect(btnPicture, &QPushButton::clicked, this, &TfmLoginUserEdit::btnPictureClick);
 }
 
 TfmLoginUserEdit::~TfmLoginUserEdit() = default;
@@ -149,9 +152,9 @@ void TfmLoginUserEdit::btnSaveClick()
 {
     int year = 0;
     int dan = 0;
-    if (!checkOfficial(this,
-                       {edtRegYear, edtName, edtJumin, edtPhone, edtEmail, edtAddress, edtDan, edtDanNo},
-                       year, dan))
+    const OfficialBoxes boxes{edtRegYear, edtName,  edtJumin,    edtPhone,   edtEmail, edtAddress,
+                              edtDan,     edtDanNo, edtJudgeGub, edtJudgeNo, Approved};
+    if (!checkOfficial(boxes, year, dan))
         return;
 
     REGISTED_DIRECTOR_EXEISTS->setParam(QStringLiteral("R_YEAR"), year);
@@ -165,26 +168,13 @@ void TfmLoginUserEdit::btnSaveClick()
 
     const QString guid = EntryGuid();
     auto &ins = *REGISTED_DIRECTOR_INS;
-    ins.setParam(QStringLiteral("SCHOOL_ID"), 0);
-    ins.setParam(QStringLiteral("REG_YEAR"), year);
+    putOfficial(ins, boxes, year, dan);
     ins.setParam(QStringLiteral("REG_DATE"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     ins.setParam(QStringLiteral("M_KIND"), mKind2->isChecked() ? 2 : 1);
-    ins.setParam(QStringLiteral("M_NAME"), edtName->text());
-    ins.setParam(QStringLiteral("M_JIGWI"), 0);
-    ins.setParam(QStringLiteral("M_JUMIN"), edtJumin->text());
-    ins.setParam(QStringLiteral("M_TEL"), edtPhone->text());
-    ins.setParam(QStringLiteral("M_EMAIL"), edtEmail->text());
-    ins.setParam(QStringLiteral("M_ADDR"), edtAddress->text());
-    ins.setParam(QStringLiteral("SCHOOL_KIND"), 0);
-    ins.setParam(QStringLiteral("M_DAN"), dan);
-    ins.setParam(QStringLiteral("M_DANNO"), edtDanNo->text());
-    ins.setParam(QStringLiteral("M_JUDGE"), numberOrZero(edtJudgeGub));
-    ins.setParam(QStringLiteral("M_JUDGENO"), edtJudgeNo->text());
     ins.setParam(QStringLiteral("HAS_PICTURE"), PICTURED ? 1 : 0);
     for (const char *flag : {"ATTACH1", "ATTACH2", "ATTACH3", "ATTACH4"})
         ins.setParam(QLatin1String(flag), 0);
     ins.setParam(QStringLiteral("GUID_NO"), guid);
-    ins.setParam(QStringLiteral("APPROVED"), numberOrZero(Approved));
 
     auto &attach = *REGISTED_DIRECTOR_ATTACH_INS;
     attach.setParam(QStringLiteral("A_GUID"), guid);

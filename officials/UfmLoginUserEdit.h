@@ -52,7 +52,7 @@ private:
     QLineEdit *edtJudgeGub;
     QLineEdit *edtJudgeNo;
     QLineEdit *Approved;
-    PhotoFrame *ImageEnVect1;
+    PhotoFrame *ImageEnVect1; // the photo
     QPushButton *btnPicture;
     QPushButton *btnSave;
     QPushButton *btnClose;
