@@ -7,6 +7,7 @@
 #include "widgets/MessageService.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -126,6 +127,20 @@ QPushButton *button(const char *name, const QString &text, QWidget *parent)
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     return b;
+}
+
+QLineEdit *addYearRow(QGridLayout *grid, int &row, QWidget *parent)
+{
+    QLineEdit *year = lineEdit("edtRegYear", parent);
+    year->setMaxLength(4);
+    year->setFixedWidth(60);
+    grid->addWidget(captionFor(year, QStringLiteral("등록년도"), parent), row, 0);
+    auto *h = new QHBoxLayout;
+    h->addWidget(year);
+    h->addWidget(new QLabel(QStringLiteral("년도"), parent));
+    h->addStretch();
+    grid->addLayout(h, row++, 1, 1, 3);
+    return year;
 }
 
 RecordRows addRecordRows(QGridLayout *grid, int &row, QWidget *parent, const char *procName, bool addressNote)

@@ -62,6 +62,9 @@ QLabel *note(const QString &text, const char *color, QWidget *parent);
 QLineEdit *lineEdit(const char *name, QWidget *parent);
 QPushButton *button(const char *name, const QString &text, QWidget *parent);
 
+// The registration year row ("등록년도" ____ "년도") at `row` of a four-column grid; row moves on.
+QLineEdit *addYearRow(QGridLayout *grid, int &row, QWidget *parent);
+
 // The boxes an official's record shares between sign-up and the record window, from name to
 // referee licence, added to a four-column grid from `row` on and limited to `procName`'s sizes.
 struct RecordRows

@@ -61,17 +61,7 @@ void TfmCoachRegist::buildLayout()
     auto *info = new QGroupBox(QStringLiteral("임원정보"), this);
     auto *grid = new QGridLayout(info);
     int row = 0;
-    edtRegYear = lineEdit("edtRegYear", info);
-    edtRegYear->setMaxLength(4);
-    edtRegYear->setFixedWidth(60);
-    grid->addWidget(captionFor(edtRegYear, QStringLiteral("등록년도"), info), row, 0);
-    {
-        auto *h = new QHBoxLayout;
-        h->addWidget(edtRegYear);
-        h->addWidget(new QLabel(QStringLiteral("년도"), info));
-        h->addStretch();
-        grid->addLayout(h, row++, 1, 1, 3);
-    }
+    edtRegYear = addYearRow(grid, row, info);
     const RecordRows rows = addRecordRows(grid, row, info, "REGISTED_DIRECTOR_UPD", false);
     edtName = rows.name;
     edtJumin = rows.jumin;
@@ -195,6 +185,9 @@ void TfmCoachRegist::buildLayout()
     layout->addLayout(titleBar);
     layout->addLayout(body, 1);
 
+    m_boxes = {edtRegYear, edtName,  edtJumin,    edtPhone,   edtEmail, edtAddress,
+               edtDan,     edtDanNo, edtJudgeGub, edtJudgeNo, Approved};
+
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     SlotGuard::connect(btnSave, &QPushButton::clicked, this, &TfmCoachRegist::btnSaveClick);
     SlotGuard::connect(btnPicture, &QPushButton::clicked, this, &TfmCoachRegist::btnPictureClick);
@@ -274,13 +267,11 @@ void TfmCoachRegist::btnSaveClick()
 {
     int year = 0;
     int dan = 0;
-    const OfficialBoxes boxes{edtRegYear, edtName,  edtJumin,    edtPhone,   edtEmail, edtAddress,
-                              edtDan,     edtDanNo, edtJudgeGub, edtJudgeNo, Approved};
-    if (!checkOfficial(boxes, year, dan))
+    if (!checkOfficial(m_boxes, year, dan))
         return;
 
     auto &upd = proc("REGISTED_DIRECTOR_UPD");
-    putOfficial(upd, boxes, year, dan);
+    putOfficial(upd, m_boxes, year, dan);
     upd.setParam(QStringLiteral("ID"), numberOrZero(edtID));
     upd.setParam(QStringLiteral("REG_DATE"), reg_date->text());
     upd.setParam(QStringLiteral("M_KIND"), 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "officials/OfficialForm.h"
+
 #include "officials/NameTag.h"
 
 #include <QWidget>
@@ -95,4 +97,6 @@ private:
     QPushButton *cxButton5; // "조회" of the instructor licence
     QPushButton *cxButton4; // "등록" of the course certificate
     QPushButton *cxButton6; // "조회" of the course certificate
+    // The record's boxes, in the order they are checked and written.
+    OfficialForm::OfficialBoxes m_boxes{};
 };

@@ -44,17 +44,7 @@ TfmLoginUserEdit::TfmLoginUserEdit(data::Connection *connection, QWidget *parent
     auto *grid = new QGridLayout(group);
     int row = 0;
 
-    edtRegYear = lineEdit("edtRegYear", group);
-    edtRegYear->setMaxLength(4);
-    edtRegYear->setFixedWidth(60);
-    grid->addWidget(captionFor(edtRegYear, QStringLiteral("등록년도"), group), row, 0);
-    {
-        auto *h = new QHBoxLayout;
-        h->addWidget(edtRegYear);
-        h->addWidget(new QLabel(QStringLiteral("년도"), group));
-        h->addStretch();
-        grid->addLayout(h, row++, 1, 1, 3);
-    }
+    edtRegYear = addYearRow(grid, row, group);
 
     mKind1 = new QRadioButton(QStringLiteral("정회원"), group);
     mKind1->setObjectName(QStringLiteral("mKind1"));
@@ -121,6 +111,9 @@ TfmLoginUserEdit::TfmLoginUserEdit(data::Connection *connection, QWidget *parent
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    m_boxes = {edtRegYear, edtName,  edtJumin,    edtPhone,   edtEmail, edtAddress,
+               edtDan,     edtDanNo, edtJudgeGub, edtJudgeNo, Approved};
+
     SlotGuard::connect(btnSave, &QPushButton::clicked, this, &TfmLoginUserEdit::btnSaveClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     SlotGuard::connect(btnPicture, &QPushButton::clicked, this, &TfmLoginUserEdit::btnPictureClick);
@@ -142,19 +135,11 @@ void TfmLoginUserEdit::FormShow()
     edtRegYear->setText(QString::number(QDate::currentDate().year()));
 }
 
-void TfmLoginUserEdit::btnPictureClick()
-{
-    if (ImageEnVect1->pickFile(this))
-        PICTURED = true;
-}
-
 void TfmLoginUserEdit::btnSaveClick()
 {
     int year = 0;
     int dan = 0;
-    const OfficialBoxes boxes{edtRegYear, edtName,  edtJumin,    edtPhone,   edtEmail, edtAddress,
-                              edtDan,     edtDanNo, edtJudgeGub, edtJudgeNo, Approved};
-    if (!checkOfficial(boxes, year, dan))
+    if (!checkOfficial(m_boxes, year, dan))
         return;
 
     REGISTED_DIRECTOR_EXEISTS->setParam(QStringLiteral("R_YEAR"), year);
@@ -168,7 +153,7 @@ void TfmLoginUserEdit::btnSaveClick()
 
     const QString guid = EntryGuid();
     auto &ins = *REGISTED_DIRECTOR_INS;
-    putOfficial(ins, boxes, year, dan);
+    putOfficial(ins, m_boxes, year, dan);
     ins.setParam(QStringLiteral("REG_DATE"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     ins.setParam(QStringLiteral("M_KIND"), mKind2->isChecked() ? 2 : 1);
     ins.setParam(QStringLiteral("HAS_PICTURE"), PICTURED ? 1 : 0);
@@ -197,4 +182,10 @@ void TfmLoginUserEdit::btnSaveClick()
 
     MessageService::show(this, QStringLiteral("자료가 정상적으로 등록 되었습니다."));
     accept();
+}
+
+void TfmLoginUserEdit::btnPictureClick()
+{
+    if (ImageEnVect1->pickFile(this))
+        PICTURED = true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "officials/OfficialForm.h"
+
 #include <QDialog>
 
 class PhotoFrame;
@@ -57,4 +59,6 @@ private:
     QPushButton *btnSave;
     QPushButton *btnClose;
     TAppManager *appmgr = nullptr;
+    // The record's boxes, in the order they are checked and written.
+    OfficialForm::OfficialBoxes m_boxes{};
 };

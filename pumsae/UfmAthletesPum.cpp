@@ -35,8 +35,6 @@ using namespace GlobalVars;
 namespace {
 
 const QString kTitle = QStringLiteral("온라인 대회접수(품새)");
-const QString kDuplicateMessage =
-    QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요.");
 
 // Today in the workstation's short date format; a format longer than the stored ten characters
 // falls back to the ISO date rather than being cut.
@@ -270,16 +268,7 @@ void TfmAthletesPum::RefreshList()
 {
     // Members are fetched again for what the new list holds: another client may have changed them.
     APPLIED_TEAM_ATHLETE_SEL->clearCache();
-    try {
-        APPLIED_ATHLETE2_SEL->requery();
-    } catch (...) {
-        // Nothing stale stays on screen, and choosing the same competition or dojang again loads it.
-        btnCalculateClick();
-        gridCompet->forgetFocus();
-        gridCenter->forgetFocus();
-        throw;
-    }
-    btnCalculateClick();
+    loadAthletes([this] { APPLIED_ATHLETE2_SEL->requery(); }, gridCenter);
 }
 
 void TfmAthletesPum::ApplyCompetStatus()
@@ -296,33 +285,17 @@ void TfmAthletesPum::LoadTeamMembers()
     APPLIED_TEAM_ATHLETE_SEL->requeryCached();
 }
 
-bool TfmAthletesPum::saved(const std::function<void()> &save, bool individual)
+bool TfmAthletesPum::savedInUnit(const std::function<void()> &save, bool individual)
 {
-    try {
-        // An entry and its members are stored together or not at all; another user's change in
-        // the way is waited for and tried again.
-        data::runInUnit(*DataModule1->UniConnection1, save);
-        return true;
-    } catch (const data::DbError &e) {
-        // Someone entered the same athlete in the meantime: the server's unique rule refused it.
-        if (individual && e.isDuplicateKey() && !e.constraint().endsWith(QLatin1String("_GUID"))) {
-            MessageService::show(this, kDuplicateMessage);
-            return false;
-        }
-        // The entry was deleted by someone else: say so and show the list as it is now.
-        if (e.kind() == data::DbError::Kind::NotFound) {
-            MessageService::show(this, e.message());
-            RefreshList();
-            return false;
-        }
-        throw;
-    }
+    // An entry and its members are stored together or not at all; another user's change in the
+    // way is waited for and tried again.
+    return saved([&save] { data::runInUnit(*DataModule1->UniConnection1, save); }, individual);
 }
 
 bool TfmAthletesPum::savedAndShown(const std::function<void()> &save, bool individual, const QString &field,
                                    const std::function<QVariant()> &key, int fallbackRow)
 {
-    if (!saved(save, individual))
+    if (!savedInUnit(save, individual))
         return false;
     RefreshList();
     if (!gridAthlete->locate(field, key()) && fallbackRow >= 0)
@@ -392,7 +365,7 @@ void TfmAthletesPum::btnAthleteAddClick()
                                         TfmAthletePumEdit::groupValue(editor->cbJo));
         SP_GET_ATHLETE2_EXIST->requery();
         if (SP_GET_ATHLETE2_EXIST->fieldInt(QStringLiteral("ID_CNT")) > 0) {
-            MessageService::show(this, kDuplicateMessage);
+            showDuplicate();
             return;
         }
     }
@@ -425,9 +398,7 @@ void TfmAthletesPum::btnAthleteAddClick()
 
 void TfmAthletesPum::btnAthleteEditClick()
 {
-    if (gridAthlete->rowCount() == 0)
-        return;
-    if (refuseClosedCompetition(CurCompetStatus))
+    if (!mayChangeEntry(gridAthlete, CurCompetStatus))
         return;
     auto editor = std::make_unique<TfmAthletePumEdit>(this);
     const int position = gridAthlete->focusedRow();
@@ -473,15 +444,13 @@ void TfmAthletesPum::btnAthleteEditClick()
 
 void TfmAthletesPum::btnAthleteDelClick()
 {
-    if (gridAthlete->rowCount() == 0)
-        return;
-    if (refuseClosedCompetition(CurCompetStatus))
+    if (!mayChangeEntry(gridAthlete, CurCompetStatus))
         return;
     if (!MessageService::confirmDelete(this))
         return;
     // The server removes a team's members with the entry.
     APPLIED_ATHLETE2_DEL->setParam(QStringLiteral("ID"), gridAthlete->focusedValue(QStringLiteral("ID")));
-    if (saved([this] { APPLIED_ATHLETE2_DEL->execute(); }, false))
+    if (savedInUnit([this] { APPLIED_ATHLETE2_DEL->execute(); }, false))
         RefreshList();
 }
 

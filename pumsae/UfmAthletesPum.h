@@ -46,17 +46,16 @@ public slots:
     void btnAthleteAddClick();
     void btnAthleteEditClick();
     void btnAthleteDelClick();
-    void btnCalculateClick();
+    void btnCalculateClick() override;
     void btnPrintClick();
 
 private:
     void buildLayout();
     void LoadAthleteList(int competId, int centerId);
     // Runs the list again with its inputs and recomputes the fee; the member cache starts over.
-    void RefreshList();
-    // Runs a save as one unit. False (after a message; the list shown anew when the entry was
-    // deleted by someone else) when the server refused it for a reason the user can act on.
-    bool saved(const std::function<void()> &save, bool individual);
+    void RefreshList() override;
+    // Runs a save as one unit; false when refused (EntryListWindow::saved).
+    bool savedInUnit(const std::function<void()> &save, bool individual);
     // Runs an add or edit as one unit; when it is stored, shows the list anew with the focus on
     // the row whose field holds `key` (asked after the save, which may set it), else on
     // fallbackRow when that is given. False when refused.

@@ -24,8 +24,6 @@ using namespace GlobalVars;
 
 namespace {
 
-const QString kDuplicate = QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요.");
-
 // Today's date in the workstation's short format; ISO when that format is longer than REG_DATE holds.
 QString todayText()
 {
@@ -273,16 +271,7 @@ void TfmAthletes::LoadAthleteList(int competId, int directorId, int schoolId)
     list.setParam(QStringLiteral("COMPET"), competId);
     list.setParam(QStringLiteral("DIRECTOR"), directorId);
     list.setParam(QStringLiteral("SCHOOL"), schoolId);
-    try {
-        OpenOrRefresh(list);
-    } catch (...) {
-        // Nothing stale stays on screen, and choosing the same competition or school again loads it.
-        btnCalculateClick();
-        gridCompet->forgetFocus();
-        gridSchool->forgetFocus();
-        throw;
-    }
-    btnCalculateClick();
+    loadAthletes([&list] { OpenOrRefresh(list); }, gridSchool);
 }
 
 void TfmAthletes::RefreshList()
@@ -302,32 +291,6 @@ double TfmAthletes::GetCategoryPrice(int categoryId)
     return APPLIED_KIND_SELPRICE->recordCount() > 0
                ? APPLIED_KIND_SELPRICE->fieldDouble(QStringLiteral("UPRICE"))
                : 0.0;
-}
-
-void TfmAthletes::showDuplicate()
-{
-    MessageService::show(this, kDuplicate);
-}
-
-bool TfmAthletes::saved(const std::function<void()> &save)
-{
-    try {
-        save();
-    } catch (const data::DbError &e) {
-        // The same athlete entered meanwhile by someone else: the server's unique rule refused it.
-        if (e.isDuplicateKey() && !e.constraint().endsWith(QLatin1String("_GUID"))) {
-            showDuplicate();
-            return false;
-        }
-        // The entry was deleted by someone else: say so and show the list as it is now.
-        if (e.kind() == data::DbError::Kind::NotFound) {
-            MessageService::show(this, e.message());
-            RefreshList();
-            return false;
-        }
-        throw;
-    }
-    return true;
 }
 
 bool TfmAthletes::athleteExists(const QString &jumin)
@@ -383,7 +346,7 @@ void TfmAthletes::btnAthleteAddClick()
     ins.setParam(QStringLiteral("PLAYER_GROUP"), editor.categoryKey());
     ins.setParam(QStringLiteral("DIRECTOR_ID"), newEntryDirectorId());
     ins.setParam(QStringLiteral("A_PRICE"), GetCategoryPrice(editor.categoryKey()));
-    if (!saved([&ins] { ins.executeWithFreshKey(QStringLiteral("A_GUID")); }))
+    if (!saved([&ins] { ins.executeWithFreshKey(QStringLiteral("A_GUID")); }, true))
         return;
     RefreshList();
     gridAthlete->locate(QStringLiteral("A_GUID"), ins.param(QStringLiteral("A_GUID")));
@@ -391,9 +354,7 @@ void TfmAthletes::btnAthleteAddClick()
 
 void TfmAthletes::btnAthleteEditClick()
 {
-    if (gridAthlete->rowCount() == 0)
-        return;
-    if (refuseClosedCompetition(CurCompetStatus))
+    if (!mayChangeEntry(gridAthlete, CurCompetStatus))
         return;
     TfmAthleteEdit editor(this);
     const QVariant id = gridAthlete->focusedValue(QStringLiteral("ID"));
@@ -419,7 +380,7 @@ void TfmAthletes::btnAthleteEditClick()
     upd.setParam(QStringLiteral("A_WEIGHT"), editor.weightKey());
     upd.setParam(QStringLiteral("A_YEAR"), yearValue(editor.EditYear->text()));
     upd.setParam(QStringLiteral("A_PRICE"), GetCategoryPrice(editor.categoryKey()));
-    if (!saved([&upd] { upd.execute(); }))
+    if (!saved([&upd] { upd.execute(); }, true))
         return;
     RefreshList();
     gridAthlete->locate(QStringLiteral("ID"), id);
@@ -427,9 +388,7 @@ void TfmAthletes::btnAthleteEditClick()
 
 void TfmAthletes::btnAthleteDelClick()
 {
-    if (gridAthlete->rowCount() == 0)
-        return;
-    if (refuseClosedCompetition(CurCompetStatus))
+    if (!mayChangeEntry(gridAthlete, CurCompetStatus))
         return;
     if (!MessageService::confirmDelete(this))
         return;
@@ -438,14 +397,16 @@ void TfmAthletes::btnAthleteDelClick()
     // The server removes the entry with its photo and numbers the rest of the list in one go; the
     // photo call finds nothing left and the renumbering only re-reads the list unless the numbers
     // are off.
-    if (!saved([&] {
-            data::StoredProc &del = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_DEL"));
-            del.setParam(QStringLiteral("ID"), id);
-            del.execute();
-            data::StoredProc &pic = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_PICTURE_DEL"));
-            pic.setParam(QStringLiteral("A_GUID"), guid);
-            pic.execute();
-        }))
+    if (!saved(
+            [&] {
+                data::StoredProc &del = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_DEL"));
+                del.setParam(QStringLiteral("ID"), id);
+                del.execute();
+                data::StoredProc &pic = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_PICTURE_DEL"));
+                pic.setParam(QStringLiteral("A_GUID"), guid);
+                pic.execute();
+            },
+            false))
         return;
     DataModule1->UpdateAthleteIndexNo();
     btnCalculateClick();

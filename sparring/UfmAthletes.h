@@ -35,7 +35,7 @@ public slots:
     void btnAthleteAddClick();
     void btnAthleteEditClick();
     void btnAthleteDelClick();
-    void btnCalculateClick();
+    void btnCalculateClick() override;
     void btnPrintClick();
 
 public:
@@ -60,12 +60,8 @@ private:
     void setupSchoolGrid();
     // True (and the message shown) when the resident number is already entered in the competition.
     bool athleteExists(const QString &jumin);
-    void showDuplicate();
-    // Runs a save. False (after a message; the list shown anew when the entry was deleted by
-    // someone else) when the server refused it for a reason the user can act on.
-    bool saved(const std::function<void()> &save);
     // Runs the list again with the current competition, official and school.
-    void RefreshList();
+    void RefreshList() override;
     // The focused competition into the session values and the header.
     void takeCompetition();
 

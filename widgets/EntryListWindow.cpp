@@ -2,6 +2,7 @@
 
 #include "common/CompetStatus.h"
 #include "common/Report.h"
+#include "data/DbError.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
 #include "widgets/MessageService.h"
@@ -193,4 +194,47 @@ bool EntryListWindow::refuseClosedCompetition(int status)
         return false;
     MessageService::show(this, CompetStatus::refusal());
     return true;
+}
+
+bool EntryListWindow::mayChangeEntry(const ResultGrid *athletes, int status)
+{
+    return athletes->rowCount() > 0 && !refuseClosedCompetition(status);
+}
+
+void EntryListWindow::loadAthletes(const std::function<void()> &load, ResultGrid *ownerGrid)
+{
+    try {
+        load();
+    } catch (...) {
+        btnCalculateClick();
+        gridCompet->forgetFocus();
+        ownerGrid->forgetFocus();
+        throw;
+    }
+    btnCalculateClick();
+}
+
+void EntryListWindow::showDuplicate()
+{
+    MessageService::show(this, QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요."));
+}
+
+bool EntryListWindow::saved(const std::function<void()> &save, bool individual)
+{
+    try {
+        save();
+        return true;
+    } catch (const data::DbError &e) {
+        // The key of the entry itself (A_GUID) taken is retried by the save, never a duplicate.
+        if (individual && e.isDuplicateKey() && !e.constraint().endsWith(QLatin1String("_GUID"))) {
+            showDuplicate();
+            return false;
+        }
+        if (e.kind() == data::DbError::Kind::NotFound) {
+            MessageService::show(this, e.message());
+            RefreshList();
+            return false;
+        }
+        throw;
+    }
 }

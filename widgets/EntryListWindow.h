@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -29,6 +31,8 @@ public slots:
     // Loads the lists; runs once, when the window is first shown.
     virtual void FormShow() = 0;
     void btnCloseClick();
+    // Shows the fee of the listed entries.
+    virtual void btnCalculateClick() = 0;
 
 protected:
     // `title` is the header's own text, which the competition's name follows once one is focused.
@@ -48,6 +52,22 @@ protected:
     void applyCompetStatus(int status);
     // True, after the message, when the status takes no changes.
     bool refuseClosedCompetition(int status);
+    // Whether the focused entry of `athletes` may be edited or deleted: false on an empty list,
+    // and false after the message when the status takes no changes.
+    bool mayChangeEntry(const ResultGrid *athletes, int status);
+
+    // Shows the list again with its current inputs.
+    virtual void RefreshList() = 0;
+    // Runs the athletes' list and shows its fee. When it fails, nothing stale stays on screen
+    // and choosing the same competition or `ownerGrid` row again loads it; the error goes on.
+    void loadAthletes(const std::function<void()> &load, ResultGrid *ownerGrid);
+    // "The same athlete is already entered."
+    void showDuplicate();
+    // Runs a save of entries. False, after a message, when the server refused it for a reason
+    // the user can act on: the same athlete entered meanwhile by someone else (when
+    // `individual`: the server's unique rule on the resident number), or the entry deleted by
+    // someone else (the list is then shown anew). Any other error goes on to the caller.
+    bool saved(const std::function<void()> &save, bool individual);
 
 private:
     QString m_title;
