@@ -1,11 +1,8 @@
 #include "app/Application.h"
 
-#include "common/AppError.h"
-#include "common/Log.h"
 #include "data/Connection.h"
-#include "data/DbError.h"
 #include "widgets/Accessibility.h"
-#include "widgets/MessageService.h"
+#include "widgets/SlotGuard.h"
 
 VornApplication::VornApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -25,22 +22,7 @@ VornApplication::VornApplication(int &argc, char **argv) : QApplication(argc, ar
 
 void VornApplication::showCurrentException()
 {
-    // Whatever the user reads, the support staff find in the log.
-    try {
-        throw;
-    } catch (const data::DbError &e) {
-        QStringList codes;
-        for (qint64 code : e.codes())
-            codes << QString::number(code);
-        Log::error(QStringLiteral("%1 (Firebird %2)").arg(e.message(), codes.join(QLatin1Char(' '))));
-        MessageService::error(activeWindow(), e.message());
-    } catch (const AppError &e) {
-        Log::error(e.message());
-        MessageService::error(activeWindow(), e.message());
-    } catch (const std::exception &e) {
-        Log::error(QString::fromUtf8(e.what()));
-        MessageService::error(activeWindow(), QString::fromUtf8(e.what()));
-    }
+    SlotGuard::showCurrentError();
 }
 
 bool VornApplication::notify(QObject *receiver, QEvent *event)

@@ -37,5 +37,3 @@ void resetForTests();
 data::Binding SessionBinding();
 
 } // namespace GlobalVars
-
-using namespace GlobalVars;

@@ -7,6 +7,7 @@
 #include "data/Connection.h"
 #include "data/UDataModule1.h"
 #include "widgets/MessageService.h"
+#include "widgets/SlotGuard.h"
 #include "widgets/StatusNote.h"
 #include "widgets/WindowArea.h"
 
@@ -17,6 +18,8 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+
+using namespace GlobalVars;
 
 namespace {
 
@@ -151,7 +154,7 @@ void TfmCompetMain::buildLayout()
         // The long hint goes to the status bar only, no tooltip.
         b->setStatusTip(def.hint);
         b->setAutoDefault(true);
-        connect(b, &QPushButton::clicked, this, def.click);
+        SlotGuard::connect(b, &QPushButton::clicked, this, def.click);
         *def.button = b;
         top += 66;
     }

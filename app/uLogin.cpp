@@ -11,7 +11,9 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/StoredProc.h"
+#include "data/UDataModule1.h"
 #include "widgets/MessageService.h"
+#include "widgets/SlotGuard.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -29,6 +31,8 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+using namespace GlobalVars;
 
 TfmLogin *fmLogin = nullptr;
 
@@ -75,12 +79,15 @@ TfmLogin::TfmLogin(const data::ConnectionSettings &settings, QWidget *parent) : 
 
     buildLayout();
     fmLogin = this;
+    RegisterLoginConnection(UniConnectServer);
 }
 
 TfmLogin::~TfmLogin()
 {
-    if (fmLogin == this)
+    if (fmLogin == this) {
         fmLogin = nullptr;
+        RegisterLoginConnection(nullptr);
+    }
 }
 
 data::StoredProc &TfmLogin::proc(const QString &name) const
@@ -231,8 +238,8 @@ QWidget *TfmLogin::buildLoginPage()
     layout->addStretch();
     layout->addLayout(buttons);
 
-    connect(btnLogin, &QPushButton::clicked, this, &TfmLogin::btnLoginClick);
-    connect(btnAddUser, &QPushButton::clicked, this, &TfmLogin::btnAddUserClick);
+    SlotGuard::connect(btnLogin, &QPushButton::clicked, this, &TfmLogin::btnLoginClick);
+    SlotGuard::connect(btnAddUser, &QPushButton::clicked, this, &TfmLogin::btnAddUserClick);
     return page;
 }
 
@@ -264,7 +271,7 @@ QWidget *TfmLogin::buildUpdatePage()
     layout->addSpacing(12);
     layout->addWidget(cxButton1, 0, Qt::AlignHCenter);
     layout->addStretch();
-    connect(cxButton1, &QPushButton::clicked, this, &TfmLogin::cxButton1Click);
+    SlotGuard::connect(cxButton1, &QPushButton::clicked, this, &TfmLogin::cxButton1Click);
     return page;
 }
 

@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QStackedWidget>
 
+using namespace GlobalVars;
+
 namespace {
 
 // The busy cursor is kept only on the way to the end of the program; a download that stops

@@ -10,12 +10,6 @@
 #include <QVariant>
 #include <QVector>
 
-// Column tables and report templates are written with designated initializers that leave the
-// other members at their defaults; that is intended, not a missed field.
-#if defined(__GNUC__)
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-
 class QPainter;
 class QPagedPaintDevice;
 
@@ -34,20 +28,21 @@ struct Font
 enum class ItemKind { Text, Line, Picture };
 
 // One object of a band. Positions are millimetres from the band's top-left corner.
+// Every member has a default, so a template names only what it sets (designated initializers).
 struct Item
 {
     ItemKind kind = ItemKind::Text;
-    QString name;
+    QString name{};
     double left = 0, top = 0, width = 0;
     double height = 0; // 0: text one line of its font high; picture its own size
     // Text: literal text in which [name] is replaced by the row's field, else the header's,
     // and [Page#] / [TotalPages#] by the page numbers.
-    QString text;
-    Font font;
+    QString text{};
+    Font font{};
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     QColor color = Qt::black;
     double lineWidth = 1; // Line: pixels at 96 dpi; a horizontal rule `width` long at `top`
-    QImage picture;       // Picture
+    QImage picture{};     // Picture
     bool fit = false;     // Picture: fitted into width x height, else printed at its own size (96 dpi)
     // Text: cut at the edges of width x height instead of running past them; a text wider than
     // the box then keeps its beginning visible, whatever its horizontal alignment.
@@ -60,7 +55,7 @@ struct Item
 struct Band
 {
     double height = 0; // mm
-    QVector<Item> items;
+    QVector<Item> items{};
 };
 
 // Page A4 portrait with margins; bands: title once at the top of the first page, one master
@@ -69,10 +64,10 @@ struct Template
 {
     QSizeF pageMm{210, 297};
     QMarginsF marginsMm{10, 10, 10, 10};
-    Band title;
-    Band masterData;
-    Band footer;
-    Band pageFooter;
+    Band title{};
+    Band masterData{};
+    Band footer{};
+    Band pageFooter{};
 };
 
 using Record = QHash<QString, QVariant>;

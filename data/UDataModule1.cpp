@@ -8,6 +8,8 @@ TDataModule1 *DataModule1 = nullptr;
 
 namespace {
 
+data::Connection *g_loginConnection = nullptr;
+
 const char *const kSharedProcs[] = {
     "REGISTED_DIRECTOR_SEL_SEARCH",
     "REGISTED_DIRECTOR_UPD",
@@ -142,4 +144,16 @@ void TDataModule1::UpdateAthleteIndexNo()
         UniConnection1->callMany(index.def(), differing());
     });
     list.refresh();
+}
+
+void RegisterLoginConnection(data::Connection *connection)
+{
+    g_loginConnection = connection;
+}
+
+data::Connection *SchoolSearchConnection()
+{
+    if (g_loginConnection)
+        return g_loginConnection;
+    return DataModule1 ? DataModule1->UniConnection1 : nullptr;
 }

@@ -48,3 +48,9 @@ private:
 
 // The one process-wide data module; null until the login succeeded.
 extern TDataModule1 *DataModule1;
+
+// The login window's connection, registered by that window while it exists (null clears it).
+void RegisterLoginConnection(data::Connection *connection);
+// The connection the school search runs on: the login's while there is one, else the data
+// module's.
+data::Connection *SchoolSearchConnection();

@@ -3,9 +3,11 @@
 #include "common/AppError.h"
 #include "common/Jumin.h"
 #include "data/ProcCatalogue.h"
+#include "data/StoredProc.h"
 #include "widgets/MessageService.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,15 +31,11 @@ void limitToCatalogue(QLineEdit *box, const char *procName, const char *field)
     Q_ASSERT_X(false, "limitToCatalogue", field);
 }
 
-bool readNumber(QWidget *parent, QLineEdit *box, const QString &message, int &out)
+bool readNumber(QLineEdit *box, const QString &message, int &out)
 {
     bool ok = false;
     out = box->text().trimmed().toInt(&ok);
-    if (ok)
-        return true;
-    MessageService::show(parent, message);
-    box->setFocus();
-    return false;
+    return ok || MessageService::refuse(box, message);
 }
 
 int numberOrZero(const QLineEdit *box)
@@ -52,41 +50,51 @@ QString intText(const QVariant &value)
     return QString::number(value.toLongLong());
 }
 
-namespace {
-bool fail(QWidget *parent, QLineEdit *box, const QString &message)
-{
-    MessageService::show(parent, message);
-    box->setFocus();
-    return false;
-}
-} // namespace
-
-bool checkOfficial(QWidget *parent, const OfficialBoxes &b, int &year, int &dan)
+bool checkOfficial(const OfficialBoxes &b, int &year, int &dan)
 {
     if (b.regYear->text().isEmpty())
-        return fail(parent, b.regYear, QStringLiteral("등록년도를 입력하세요."));
+        return MessageService::refuse(b.regYear, QStringLiteral("등록년도를 입력하세요."));
     if (b.name->text().isEmpty())
-        return fail(parent, b.name, QStringLiteral("성명을 입력하세요."));
+        return MessageService::refuse(b.name, QStringLiteral("성명을 입력하세요."));
     if (b.jumin->text().trimmed().size() != 13)
-        return fail(parent, b.jumin, QStringLiteral("주민번호가 잘못 되었습니다. 다시 확인하세요."));
+        return MessageService::refuse(b.jumin,
+                                      QStringLiteral("주민번호가 잘못 되었습니다. 다시 확인하세요."));
     try {
         if (!IsValidJumin(b.jumin->text()))
-            return fail(parent, b.jumin, QStringLiteral("잘못된 주민번호 입니다. 확인하세요."));
+            return MessageService::refuse(b.jumin, QStringLiteral("잘못된 주민번호 입니다. 확인하세요."));
     } catch (const ConversionError &) {
-        return fail(parent, b.jumin, QStringLiteral("주민번호는 숫자로만 입력하세요."));
+        return MessageService::refuse(b.jumin, QStringLiteral("주민번호는 숫자로만 입력하세요."));
     }
     if (b.phone->text().isEmpty())
-        return fail(parent, b.phone, QStringLiteral("연락처를 입력하세요."));
+        return MessageService::refuse(b.phone, QStringLiteral("연락처를 입력하세요."));
     if (b.email->text().isEmpty())
-        return fail(parent, b.email, QStringLiteral("이메일주소를 입력하세요."));
+        return MessageService::refuse(b.email, QStringLiteral("이메일주소를 입력하세요."));
     if (b.address->text().isEmpty())
-        return fail(parent, b.address, QStringLiteral("주소를 입력하세요."));
+        return MessageService::refuse(b.address, QStringLiteral("주소를 입력하세요."));
     if (b.dan->text().isEmpty())
-        return fail(parent, b.dan, QStringLiteral("현단을 입력하세요."));
+        return MessageService::refuse(b.dan, QStringLiteral("현단을 입력하세요."));
     if (b.danNo->text().isEmpty())
-        return fail(parent, b.danNo, QStringLiteral("단증번호를 입력하세요."));
-    return readNumber(parent, b.regYear, QStringLiteral("등록년도는 숫자로 입력하세요."), year) &&
-           readNumber(parent, b.dan, QStringLiteral("현단은 숫자로 입력하세요."), dan);
+        return MessageService::refuse(b.danNo, QStringLiteral("단증번호를 입력하세요."));
+    return readNumber(b.regYear, QStringLiteral("등록년도는 숫자로 입력하세요."), year) &&
+           readNumber(b.dan, QStringLiteral("현단은 숫자로 입력하세요."), dan);
+}
+
+void putOfficial(data::StoredProc &proc, const OfficialBoxes &b, int year, int dan)
+{
+    proc.setParam(QStringLiteral("SCHOOL_ID"), 0);
+    proc.setParam(QStringLiteral("REG_YEAR"), year);
+    proc.setParam(QStringLiteral("M_NAME"), b.name->text());
+    proc.setParam(QStringLiteral("M_JIGWI"), 0);
+    proc.setParam(QStringLiteral("M_JUMIN"), b.jumin->text());
+    proc.setParam(QStringLiteral("M_TEL"), b.phone->text());
+    proc.setParam(QStringLiteral("M_EMAIL"), b.email->text());
+    proc.setParam(QStringLiteral("M_ADDR"), b.address->text());
+    proc.setParam(QStringLiteral("SCHOOL_KIND"), 0);
+    proc.setParam(QStringLiteral("M_DAN"), dan);
+    proc.setParam(QStringLiteral("M_DANNO"), b.danNo->text());
+    proc.setParam(QStringLiteral("M_JUDGE"), numberOrZero(b.judgeGub));
+    proc.setParam(QStringLiteral("M_JUDGENO"), b.judgeNo->text());
+    proc.setParam(QStringLiteral("APPROVED"), numberOrZero(b.approved));
 }
 
 QLabel *captionFor(QWidget *box, const QString &caption, QWidget *parent)
@@ -119,6 +127,20 @@ QPushButton *button(const char *name, const QString &text, QWidget *parent)
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     return b;
+}
+
+QLineEdit *addYearRow(QGridLayout *grid, int &row, QWidget *parent)
+{
+    QLineEdit *year = lineEdit("edtRegYear", parent);
+    year->setMaxLength(4);
+    year->setFixedWidth(60);
+    grid->addWidget(captionFor(year, QStringLiteral("등록년도"), parent), row, 0);
+    auto *h = new QHBoxLayout;
+    h->addWidget(year);
+    h->addWidget(new QLabel(QStringLiteral("년도"), parent));
+    h->addStretch();
+    grid->addLayout(h, row++, 1, 1, 3);
+    return year;
 }
 
 RecordRows addRecordRows(QGridLayout *grid, int &row, QWidget *parent, const char *procName, bool addressNote)

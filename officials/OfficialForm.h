@@ -8,6 +8,9 @@ class QPushButton;
 class QLabel;
 class QLineEdit;
 class QWidget;
+namespace data {
+class StoredProc;
+}
 
 // Pieces the official and dojang windows share: box limits from the procedure catalogue,
 // the checks of an official's record and reading numbers out of boxes.
@@ -19,7 +22,7 @@ void limitToCatalogue(QLineEdit *box, const char *procName, const char *field);
 
 // The number in a box (blanks around it ignored). When it is not a whole number: the message
 // (which names the box), the focus on the box, and false.
-bool readNumber(QWidget *parent, QLineEdit *box, const QString &message, int &out);
+bool readNumber(QLineEdit *box, const QString &message, int &out);
 
 // A number, or 0 when the box is empty or not a number (referee grade, hidden flags).
 int numberOrZero(const QLineEdit *box);
@@ -27,10 +30,7 @@ int numberOrZero(const QLineEdit *box);
 // The text of a loaded integer column: decimal, null as "0".
 QString intText(const QVariant &value);
 
-// The boxes of an official's record, checked in the fixed order: year, name, resident number
-// (length after trimming, then the check digit), telephone, e-mail, address, dan, dan
-// certificate number, then the year and dan as numbers. The first failing check shows its
-// message, focuses its box and gives false.
+// The boxes of an official's record, which sign-up and the record window both check and write.
 struct OfficialBoxes
 {
     QLineEdit *regYear;
@@ -41,8 +41,17 @@ struct OfficialBoxes
     QLineEdit *address;
     QLineEdit *dan;
     QLineEdit *danNo;
+    QLineEdit *judgeGub;
+    QLineEdit *judgeNo;
+    QLineEdit *approved;
 };
-bool checkOfficial(QWidget *parent, const OfficialBoxes &boxes, int &year, int &dan);
+// Checks the boxes in the fixed order: year, name, resident number (length after trimming, then
+// the check digit), telephone, e-mail, address, dan, dan certificate number, then the year and
+// dan as numbers. The first failing check shows its message, focuses its box and gives false.
+bool checkOfficial(const OfficialBoxes &boxes, int &year, int &dan);
+// Puts the checked record on an insert or update of REGISTED_DIRECTOR: the inputs sign-up and
+// the record window write alike (the date, kind, picture flag, attachments and key are theirs).
+void putOfficial(data::StoredProc &proc, const OfficialBoxes &boxes, int year, int dan);
 
 // A caption label bound to its box: the box's accessible name is the caption without blanks.
 QLabel *captionFor(QWidget *box, const QString &caption, QWidget *parent);
@@ -52,6 +61,9 @@ QLabel *note(const QString &text, const char *color, QWidget *parent);
 
 QLineEdit *lineEdit(const char *name, QWidget *parent);
 QPushButton *button(const char *name, const QString &text, QWidget *parent);
+
+// The registration year row ("등록년도" ____ "년도") at `row` of a four-column grid; row moves on.
+QLineEdit *addYearRow(QGridLayout *grid, int &row, QWidget *parent);
 
 // The boxes an official's record shares between sign-up and the record window, from name to
 // referee licence, added to a four-column grid from `row` on and limited to `procName`'s sizes.

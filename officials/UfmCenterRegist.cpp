@@ -7,6 +7,7 @@
 #include "officials/OfficialForm.h"
 #include "widgets/MessageService.h"
 #include "widgets/PhotoFrame.h"
+#include "widgets/SlotGuard.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -18,16 +19,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-using namespace OfficialForm;
+using namespace GlobalVars;
 
-namespace {
-bool fail(QWidget *parent, QLineEdit *box, const QString &message)
-{
-    MessageService::show(parent, message);
-    box->setFocus();
-    return false;
-}
-} // namespace
+using namespace OfficialForm;
 
 TfmCenterRegist::TfmCenterRegist(QWidget *parent) : QWidget(parent)
 {
@@ -134,10 +128,11 @@ void TfmCenterRegist::buildLayout()
     layout->addLayout(titleBar);
     layout->addWidget(body, 1);
 
-    connect(btnClose, &QPushButton::clicked, this, &TfmCenterRegist::btnCloseClick);
-    connect(btnSave, &QPushButton::clicked, this, &TfmCenterRegist::btnSaveClick);
-    connect(btnPicture, &QPushButton::clicked, this, &TfmCenterRegist::btnPictureClick);
-    connect(btnReportNametag, &QPushButton::clicked, this, &TfmCenterRegist::btnReportNametagClick);
+    SlotGuard::connect(btnClose, &QPushButton::clicked, this, &TfmCenterRegist::btnCloseClick);
+    SlotGuard::connect(btnSave, &QPushButton::clicked, this, &TfmCenterRegist::btnSaveClick);
+    SlotGuard::connect(btnPicture, &QPushButton::clicked, this, &TfmCenterRegist::btnPictureClick);
+    SlotGuard::connect(btnReportNametag, &QPushButton::clicked, this,
+                       &TfmCenterRegist::btnReportNametagClick);
 }
 
 void TfmCenterRegist::showEvent(QShowEvent *event)
@@ -213,13 +208,13 @@ void TfmCenterRegist::SaveCenterPicture()
 void TfmCenterRegist::btnSaveClick()
 {
     if (edtName->text().isEmpty())
-        return void(fail(this, edtName, QStringLiteral("성명을 입력하세요.")));
+        return void(MessageService::refuse(edtName, QStringLiteral("성명을 입력하세요.")));
     if (edtPhone->text().isEmpty())
-        return void(fail(this, edtPhone, QStringLiteral("연락처를 입력하세요.")));
+        return void(MessageService::refuse(edtPhone, QStringLiteral("연락처를 입력하세요.")));
     if (edtEmail->text().isEmpty())
-        return void(fail(this, edtEmail, QStringLiteral("이메일주소를 입력하세요.")));
+        return void(MessageService::refuse(edtEmail, QStringLiteral("이메일주소를 입력하세요.")));
     if (edtAddress->text().isEmpty())
-        return void(fail(this, edtAddress, QStringLiteral("주소를 입력하세요.")));
+        return void(MessageService::refuse(edtAddress, QStringLiteral("주소를 입력하세요.")));
 
     // The record and its photo together: nothing half-saved. The photo travels only when it
     // differs from the stored one.
@@ -243,7 +238,7 @@ void TfmCenterRegist::btnPictureClick()
 bool TfmCenterRegist::nameTagData(NameTagData &out)
 {
     int year = 0;
-    if (!readNumber(this, edtRegYear, QStringLiteral("등록년도는 숫자로 입력하세요."), year))
+    if (!readNumber(edtRegYear, QStringLiteral("등록년도는 숫자로 입력하세요."), year))
         return false;
     out.reg_year = year;
     out.d_name = edtName->text();

@@ -62,7 +62,7 @@ private:
     QLineEdit *edtEmail;
     QLineEdit *edtAddress;
     QLineEdit *edtBigo;
-    PhotoFrame *ImageEnVect1;
+    PhotoFrame *ImageEnVect1; // the photo
     QPushButton *btnPicture;
     QPushButton *btnSave;
     QPushButton *btnReportNametag;

@@ -1,7 +1,6 @@
 #include "officials/UfmCoachRegist.h"
 
 #include "app/GlobalVars.h"
-#include "app/uLogin.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/StoredProc.h"
@@ -12,6 +11,7 @@
 #include "widgets/MessageService.h"
 #include "widgets/PhotoFrame.h"
 #include "widgets/ResultGrid.h"
+#include "widgets/SlotGuard.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,20 +24,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace OfficialForm;
+using namespace GlobalVars;
 
-namespace {
-GridColumn column(const char *field, const QString &caption, bool visible, int width = 80)
-{
-    GridColumn c;
-    c.name = QStringLiteral("gridSchool") + QLatin1String(field);
-    c.field = QLatin1String(field);
-    c.caption = caption;
-    c.visible = visible;
-    c.width = width;
-    return c;
-}
-} // namespace
+using namespace OfficialForm;
 
 TfmCoachRegist::TfmCoachRegist(QWidget *parent) : QWidget(parent)
 {
@@ -72,17 +61,7 @@ void TfmCoachRegist::buildLayout()
     auto *info = new QGroupBox(QStringLiteral("임원정보"), this);
     auto *grid = new QGridLayout(info);
     int row = 0;
-    edtRegYear = lineEdit("edtRegYear", info);
-    edtRegYear->setMaxLength(4);
-    edtRegYear->setFixedWidth(60);
-    grid->addWidget(captionFor(edtRegYear, QStringLiteral("등록년도"), info), row, 0);
-    {
-        auto *h = new QHBoxLayout;
-        h->addWidget(edtRegYear);
-        h->addWidget(new QLabel(QStringLiteral("년도"), info));
-        h->addStretch();
-        grid->addLayout(h, row++, 1, 1, 3);
-    }
+    edtRegYear = addYearRow(grid, row, info);
     const RecordRows rows = addRecordRows(grid, row, info, "REGISTED_DIRECTOR_UPD", false);
     edtName = rows.name;
     edtJumin = rows.jumin;
@@ -138,17 +117,18 @@ void TfmCoachRegist::buildLayout()
 
     // Right, upper: school assignments.
     auto *schools = new QGroupBox(QStringLiteral("소속학교(단체)"), this);
-    GridColumn jigwi = column("D_JIGWI", QStringLiteral("직위"), true, 60);
+    const QString gridName = QStringLiteral("gridSchool");
+    GridColumn jigwi = gridColumn(gridName, "D_JIGWI", QStringLiteral("직위"), 60);
     jigwi.display = GridDisplay::ValueText;
     jigwi.texts = {{1, QStringLiteral("감독")}, {2, QStringLiteral("코치")}};
     gridSchool = new ResultGrid(schools);
     gridSchool->setObjectName(QStringLiteral("gridSchool"));
     gridSchool->setAccessibleName(QStringLiteral("소속학교(단체)"));
     gridSchool->setup(DataModule1->source(QStringLiteral("DIRECTORS_ASSIGNSCHOOL_SEL")),
-                      {column("ID", QString(), false), column("DIRECTOR_ID", QString(), false),
-                       column("R_YEAR", QStringLiteral("등록년도"), true, 70),
-                       column("SCHOOL_ID", QStringLiteral("소속명"), false),
-                       column("SCHOOL_NAME", QStringLiteral("소속학교(단체)"), true, 200), jigwi});
+                      {hiddenColumn(gridName, "ID"), hiddenColumn(gridName, "DIRECTOR_ID"),
+                       gridColumn(gridName, "R_YEAR", QStringLiteral("등록년도"), 70),
+                       hiddenColumn(gridName, "SCHOOL_ID", QStringLiteral("소속명")),
+                       gridColumn(gridName, "SCHOOL_NAME", QStringLiteral("소속학교(단체)"), 200), jigwi});
     btnSchool = button("btnSchool", QStringLiteral("추가등록"), schools);
     cxButton1 = button("cxButton1", QStringLiteral("학교변경"), schools);
     cxButton3 = button("cxButton3", QStringLiteral("직위변경"), schools);
@@ -205,18 +185,21 @@ void TfmCoachRegist::buildLayout()
     layout->addLayout(titleBar);
     layout->addLayout(body, 1);
 
+    m_boxes = {edtRegYear, edtName,  edtJumin,    edtPhone,   edtEmail, edtAddress,
+               edtDan,     edtDanNo, edtJudgeGub, edtJudgeNo, Approved};
+
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(btnSave, &QPushButton::clicked, this, &TfmCoachRegist::btnSaveClick);
-    connect(btnPicture, &QPushButton::clicked, this, &TfmCoachRegist::btnPictureClick);
-    connect(btnReportNametag, &QPushButton::clicked, this, &TfmCoachRegist::btnReportNametagClick);
-    connect(btnSchool, &QPushButton::clicked, this, &TfmCoachRegist::btnSchoolClick);
-    connect(cxButton1, &QPushButton::clicked, this, &TfmCoachRegist::cxButton1Click);
-    connect(cxButton3, &QPushButton::clicked, this, &TfmCoachRegist::cxButton3Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TfmCoachRegist::cxButton2Click);
-    connect(btnAttach1, &QPushButton::clicked, this, &TfmCoachRegist::btnAttach1Click);
-    connect(cxButton4, &QPushButton::clicked, this, &TfmCoachRegist::cxButton4Click);
-    connect(cxButton5, &QPushButton::clicked, this, &TfmCoachRegist::cxButton5Click);
-    connect(cxButton6, &QPushButton::clicked, this, &TfmCoachRegist::cxButton6Click);
+    SlotGuard::connect(btnSave, &QPushButton::clicked, this, &TfmCoachRegist::btnSaveClick);
+    SlotGuard::connect(btnPicture, &QPushButton::clicked, this, &TfmCoachRegist::btnPictureClick);
+    SlotGuard::connect(btnReportNametag, &QPushButton::clicked, this, &TfmCoachRegist::btnReportNametagClick);
+    SlotGuard::connect(btnSchool, &QPushButton::clicked, this, &TfmCoachRegist::btnSchoolClick);
+    SlotGuard::connect(cxButton1, &QPushButton::clicked, this, &TfmCoachRegist::cxButton1Click);
+    SlotGuard::connect(cxButton3, &QPushButton::clicked, this, &TfmCoachRegist::cxButton3Click);
+    SlotGuard::connect(cxButton2, &QPushButton::clicked, this, &TfmCoachRegist::cxButton2Click);
+    SlotGuard::connect(btnAttach1, &QPushButton::clicked, this, &TfmCoachRegist::btnAttach1Click);
+    SlotGuard::connect(cxButton4, &QPushButton::clicked, this, &TfmCoachRegist::cxButton4Click);
+    SlotGuard::connect(cxButton5, &QPushButton::clicked, this, &TfmCoachRegist::cxButton5Click);
+    SlotGuard::connect(cxButton6, &QPushButton::clicked, this, &TfmCoachRegist::cxButton6Click);
 }
 
 void TfmCoachRegist::showEvent(QShowEvent *event)
@@ -284,34 +267,19 @@ void TfmCoachRegist::btnSaveClick()
 {
     int year = 0;
     int dan = 0;
-    if (!checkOfficial(this,
-                       {edtRegYear, edtName, edtJumin, edtPhone, edtEmail, edtAddress, edtDan, edtDanNo},
-                       year, dan))
+    if (!checkOfficial(m_boxes, year, dan))
         return;
 
     auto &upd = proc("REGISTED_DIRECTOR_UPD");
+    putOfficial(upd, m_boxes, year, dan);
     upd.setParam(QStringLiteral("ID"), numberOrZero(edtID));
-    upd.setParam(QStringLiteral("SCHOOL_ID"), 0);
-    upd.setParam(QStringLiteral("REG_YEAR"), year);
     upd.setParam(QStringLiteral("REG_DATE"), reg_date->text());
     upd.setParam(QStringLiteral("M_KIND"), 1);
-    upd.setParam(QStringLiteral("M_NAME"), edtName->text());
-    upd.setParam(QStringLiteral("M_JIGWI"), 0);
-    upd.setParam(QStringLiteral("M_JUMIN"), edtJumin->text());
-    upd.setParam(QStringLiteral("M_TEL"), edtPhone->text());
-    upd.setParam(QStringLiteral("M_EMAIL"), edtEmail->text());
-    upd.setParam(QStringLiteral("M_ADDR"), edtAddress->text());
-    upd.setParam(QStringLiteral("SCHOOL_KIND"), 0);
-    upd.setParam(QStringLiteral("M_DAN"), dan);
-    upd.setParam(QStringLiteral("M_DANNO"), edtDanNo->text());
-    upd.setParam(QStringLiteral("M_JUDGE"), numberOrZero(edtJudgeGub));
-    upd.setParam(QStringLiteral("M_JUDGENO"), edtJudgeNo->text());
     // No window reads an official's HAS_PICTURE; it tells whether the saved photo exists.
     upd.setParam(QStringLiteral("HAS_PICTURE"), ImageEnVect1->hasImage() ? 1 : 0);
     upd.setParam(QStringLiteral("ATTACH1"), attach_val1);
     upd.setParam(QStringLiteral("ATTACH2"), attach_val2);
     upd.setParam(QStringLiteral("GUID_NO"), edtGuid->text());
-    upd.setParam(QStringLiteral("APPROVED"), numberOrZero(Approved));
 
     // Only pictures that changed travel (null keeps the stored one): a photo is hundreds of
     // kilobytes, the record a few hundred bytes.
@@ -343,10 +311,7 @@ void TfmCoachRegist::btnSaveClick()
 
 bool TfmCoachRegist::chooseSchool(int &schoolId, QString &schoolName)
 {
-    // The school search runs on the login window's connection while that window exists.
-    data::Connection *conn =
-        fmLogin && fmLogin->connection() ? fmLogin->connection() : DataModule1->UniConnection1;
-    TfmSchoolSelect dialog(conn, this);
+    TfmSchoolSelect dialog(SchoolSearchConnection(), this);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     schoolId = dialog.selectedId();
@@ -357,12 +322,9 @@ bool TfmCoachRegist::chooseSchool(int &schoolId, QString &schoolName)
 bool TfmCoachRegist::assignmentYear(int &year)
 {
     // An assignment of year 0 would hide the real ones: the year is checked as the save does.
-    if (edtRegYear->text().isEmpty()) {
-        MessageService::show(this, QStringLiteral("등록년도를 입력하세요."));
-        edtRegYear->setFocus();
-        return false;
-    }
-    return readNumber(this, edtRegYear, QStringLiteral("등록년도는 숫자로 입력하세요."), year);
+    if (edtRegYear->text().isEmpty())
+        return MessageService::refuse(edtRegYear, QStringLiteral("등록년도를 입력하세요."));
+    return readNumber(edtRegYear, QStringLiteral("등록년도는 숫자로 입력하세요."), year);
 }
 
 void TfmCoachRegist::btnSchoolClick()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "officials/OfficialForm.h"
+
 #include "officials/NameTag.h"
 
 #include <QWidget>
@@ -37,13 +39,13 @@ public slots:
     void btnSaveClick();
     void btnPictureClick();
     void btnSchoolClick();
-    void cxButton1Click(); // 학교변경
-    void cxButton3Click(); // 직위변경
-    void cxButton2Click(); // 선택삭제
-    void btnAttach1Click();
-    void cxButton4Click();
-    void cxButton5Click();
-    void cxButton6Click();
+    void cxButton1Click();  // 학교변경
+    void cxButton3Click();  // 직위변경
+    void cxButton2Click();  // 선택삭제
+    void btnAttach1Click(); // registers the instructor licence (사범자격증)
+    void cxButton4Click();  // registers the course certificate (강습회수료증)
+    void cxButton5Click();  // shows the instructor licence
+    void cxButton6Click();  // shows the course certificate
     void btnReportNametagClick();
 
 protected:
@@ -79,9 +81,9 @@ private:
     QLineEdit *reg_date;
     QLineEdit *edtGuid;
     QLineEdit *Approved;
-    PhotoFrame *ImageEnVect1;
-    PhotoFrame *ImageEnVect2;
-    PhotoFrame *ImageEnVect3;
+    PhotoFrame *ImageEnVect1; // the official's photo (A_PICTURE)
+    PhotoFrame *ImageEnVect2; // the instructor licence, 사범자격증 (ATTACH1)
+    PhotoFrame *ImageEnVect3; // the course certificate, 강습회수료증 (ATTACH2)
     QPushButton *btnPicture;
     QPushButton *btnSave;
     QPushButton *btnReportNametag;
@@ -92,7 +94,9 @@ private:
     QPushButton *cxButton3;
     QPushButton *cxButton2;
     QPushButton *btnAttach1;
-    QPushButton *cxButton5;
-    QPushButton *cxButton4;
-    QPushButton *cxButton6;
+    QPushButton *cxButton5; // "조회" of the instructor licence
+    QPushButton *cxButton4; // "등록" of the course certificate
+    QPushButton *cxButton6; // "조회" of the course certificate
+    // The record's boxes, in the order they are checked and written.
+    OfficialForm::OfficialBoxes m_boxes{};
 };

@@ -8,6 +8,7 @@
 #include "officials/OfficialForm.h"
 #include "widgets/MessageService.h"
 #include "widgets/PhotoFrame.h"
+#include "widgets/SlotGuard.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -20,6 +21,8 @@
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+using namespace GlobalVars;
 
 using namespace OfficialForm;
 
@@ -41,17 +44,7 @@ TfmLoginUserEdit::TfmLoginUserEdit(data::Connection *connection, QWidget *parent
     auto *grid = new QGridLayout(group);
     int row = 0;
 
-    edtRegYear = lineEdit("edtRegYear", group);
-    edtRegYear->setMaxLength(4);
-    edtRegYear->setFixedWidth(60);
-    grid->addWidget(captionFor(edtRegYear, QStringLiteral("등록년도"), group), row, 0);
-    {
-        auto *h = new QHBoxLayout;
-        h->addWidget(edtRegYear);
-        h->addWidget(new QLabel(QStringLiteral("년도"), group));
-        h->addStretch();
-        grid->addLayout(h, row++, 1, 1, 3);
-    }
+    edtRegYear = addYearRow(grid, row, group);
 
     mKind1 = new QRadioButton(QStringLiteral("정회원"), group);
     mKind1->setObjectName(QStringLiteral("mKind1"));
@@ -118,9 +111,12 @@ TfmLoginUserEdit::TfmLoginUserEdit(data::Connection *connection, QWidget *parent
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(btnSave, &QPushButton::clicked, this, &TfmLoginUserEdit::btnSaveClick);
+    m_boxes = {edtRegYear, edtName,  edtJumin,    edtPhone,   edtEmail, edtAddress,
+               edtDan,     edtDanNo, edtJudgeGub, edtJudgeNo, Approved};
+
+    SlotGuard::connect(btnSave, &QPushButton::clicked, this, &TfmLoginUserEdit::btnSaveClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnPicture, &QPushButton::clicked, this, &TfmLoginUserEdit::btnPictureClick);
+    SlotGuard::connect(btnPicture, &QPushButton::clicked, this, &TfmLoginUserEdit::btnPictureClick);
 }
 
 TfmLoginUserEdit::~TfmLoginUserEdit() = default;
@@ -139,19 +135,11 @@ void TfmLoginUserEdit::FormShow()
     edtRegYear->setText(QString::number(QDate::currentDate().year()));
 }
 
-void TfmLoginUserEdit::btnPictureClick()
-{
-    if (ImageEnVect1->pickFile(this))
-        PICTURED = true;
-}
-
 void TfmLoginUserEdit::btnSaveClick()
 {
     int year = 0;
     int dan = 0;
-    if (!checkOfficial(this,
-                       {edtRegYear, edtName, edtJumin, edtPhone, edtEmail, edtAddress, edtDan, edtDanNo},
-                       year, dan))
+    if (!checkOfficial(m_boxes, year, dan))
         return;
 
     REGISTED_DIRECTOR_EXEISTS->setParam(QStringLiteral("R_YEAR"), year);
@@ -165,26 +153,13 @@ void TfmLoginUserEdit::btnSaveClick()
 
     const QString guid = EntryGuid();
     auto &ins = *REGISTED_DIRECTOR_INS;
-    ins.setParam(QStringLiteral("SCHOOL_ID"), 0);
-    ins.setParam(QStringLiteral("REG_YEAR"), year);
+    putOfficial(ins, m_boxes, year, dan);
     ins.setParam(QStringLiteral("REG_DATE"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     ins.setParam(QStringLiteral("M_KIND"), mKind2->isChecked() ? 2 : 1);
-    ins.setParam(QStringLiteral("M_NAME"), edtName->text());
-    ins.setParam(QStringLiteral("M_JIGWI"), 0);
-    ins.setParam(QStringLiteral("M_JUMIN"), edtJumin->text());
-    ins.setParam(QStringLiteral("M_TEL"), edtPhone->text());
-    ins.setParam(QStringLiteral("M_EMAIL"), edtEmail->text());
-    ins.setParam(QStringLiteral("M_ADDR"), edtAddress->text());
-    ins.setParam(QStringLiteral("SCHOOL_KIND"), 0);
-    ins.setParam(QStringLiteral("M_DAN"), dan);
-    ins.setParam(QStringLiteral("M_DANNO"), edtDanNo->text());
-    ins.setParam(QStringLiteral("M_JUDGE"), numberOrZero(edtJudgeGub));
-    ins.setParam(QStringLiteral("M_JUDGENO"), edtJudgeNo->text());
     ins.setParam(QStringLiteral("HAS_PICTURE"), PICTURED ? 1 : 0);
     for (const char *flag : {"ATTACH1", "ATTACH2", "ATTACH3", "ATTACH4"})
         ins.setParam(QLatin1String(flag), 0);
     ins.setParam(QStringLiteral("GUID_NO"), guid);
-    ins.setParam(QStringLiteral("APPROVED"), numberOrZero(Approved));
 
     auto &attach = *REGISTED_DIRECTOR_ATTACH_INS;
     attach.setParam(QStringLiteral("A_GUID"), guid);
@@ -207,4 +182,10 @@ void TfmLoginUserEdit::btnSaveClick()
 
     MessageService::show(this, QStringLiteral("자료가 정상적으로 등록 되었습니다."));
     accept();
+}
+
+void TfmLoginUserEdit::btnPictureClick()
+{
+    if (ImageEnVect1->pickFile(this))
+        PICTURED = true;
 }

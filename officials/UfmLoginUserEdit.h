@@ -1,5 +1,7 @@
 #pragma once
 
+#include "officials/OfficialForm.h"
+
 #include <QDialog>
 
 class PhotoFrame;
@@ -52,9 +54,11 @@ private:
     QLineEdit *edtJudgeGub;
     QLineEdit *edtJudgeNo;
     QLineEdit *Approved;
-    PhotoFrame *ImageEnVect1;
+    PhotoFrame *ImageEnVect1; // the photo
     QPushButton *btnPicture;
     QPushButton *btnSave;
     QPushButton *btnClose;
     TAppManager *appmgr = nullptr;
+    // The record's boxes, in the order they are checked and written.
+    OfficialForm::OfficialBoxes m_boxes{};
 };

@@ -1,6 +1,7 @@
 #include "officials/UfmRequestEdit2.h"
 
 #include "widgets/PhotoFrame.h"
+#include "widgets/SlotGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,7 +55,7 @@ TfmRequestEdit2::TfmRequestEdit2(QWidget *parent) : QDialog(parent)
     layout->addWidget(Panel1);
     layout->addWidget(ImageEnVect1, 1);
 
-    connect(btnFitToWidth, &QPushButton::clicked, this, &TfmRequestEdit2::btnFitToWidthClick);
+    SlotGuard::connect(btnFitToWidth, &QPushButton::clicked, this, &TfmRequestEdit2::btnFitToWidthClick);
 }
 
 void TfmRequestEdit2::loadImage(const QByteArray &bytes)

@@ -5,6 +5,7 @@
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
 #include "widgets/ResultGridView.h"
+#include "widgets/SlotGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,20 +13,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-GridColumn column(const char *field, const QString &caption, bool visible, int width = 80)
-{
-    GridColumn c;
-    c.name = QStringLiteral("gridSchool") + QLatin1String(field);
-    c.field = QLatin1String(field);
-    c.caption = caption;
-    c.visible = visible;
-    c.width = width;
-    c.sortable = false;
-    return c;
-}
-} // namespace
 
 TfmSchoolSelect::TfmSchoolSelect(data::Connection *connection, QWidget *parent) : QDialog(parent)
 {
@@ -61,33 +48,36 @@ TfmSchoolSelect::TfmSchoolSelect(data::Connection *connection, QWidget *parent) 
     bar->addWidget(btnSelect);
     bar->addWidget(btnDel);
 
-    GridColumn kind = column("M_KIND", QStringLiteral("구분"), true, 70);
+    const QString g = QStringLiteral("gridSchool");
+    GridColumn kind = gridColumn(g, "M_KIND", QStringLiteral("구분"), 70);
     kind.display = GridDisplay::ValueText;
     kind.texts = {{0, QStringLiteral("초등학교")},
                   {1, QStringLiteral("중학교")},
                   {2, QStringLiteral("고등학교")},
                   {3, QStringLiteral("대학교")}};
     kind.sortIndex = 0;
-    GridColumn name = column("S_NAME", QStringLiteral("학교명"), true, 150);
+    GridColumn name = gridColumn(g, "S_NAME", QStringLiteral("학교명"), 150);
     name.sortIndex = 1;
-    GridColumn id = column("ID", QStringLiteral("No"), false);
+    GridColumn id = hiddenColumn(g, "ID", QStringLiteral("No"));
     id.align = Qt::AlignCenter;
-    const QVector<GridColumn> columns = {
+    QVector<GridColumn> columns = {
         id,
-        column("REG_DATE", QStringLiteral("등록일자"), false),
+        hiddenColumn(g, "REG_DATE", QStringLiteral("등록일자")),
         kind,
         name,
-        column("JIGWI", QStringLiteral("직위"), false),
-        column("C_NAME", QStringLiteral("성명"), false),
-        column("C_BIRTH", QString(), false),
-        column("C_TEL", QString(), false),
-        column("C_EMAIL", QString(), false),
-        column("POST_NO", QString(), false),
-        column("S_AREA", QStringLiteral("지역명"), true, 70),
-        column("ADDR1", QStringLiteral("주소"), true, 200),
-        column("ADDR2", QStringLiteral("번지"), false),
-        column("S_SEX", QString(), false),
+        hiddenColumn(g, "JIGWI", QStringLiteral("직위")),
+        hiddenColumn(g, "C_NAME", QStringLiteral("성명")),
+        hiddenColumn(g, "C_BIRTH"),
+        hiddenColumn(g, "C_TEL"),
+        hiddenColumn(g, "C_EMAIL"),
+        hiddenColumn(g, "POST_NO"),
+        gridColumn(g, "S_AREA", QStringLiteral("지역명"), 70),
+        gridColumn(g, "ADDR1", QStringLiteral("주소"), 200),
+        hiddenColumn(g, "ADDR2", QStringLiteral("번지")),
+        hiddenColumn(g, "S_SEX"),
     };
+    for (GridColumn &c : columns)
+        c.sortable = false;
     gridSchool = new ResultGrid(this);
     gridSchool->setObjectName(QStringLiteral("gridSchool"));
     gridSchool->setAccessibleName(QStringLiteral("학교 목록"));
@@ -97,13 +87,14 @@ TfmSchoolSelect::TfmSchoolSelect(data::Connection *connection, QWidget *parent) 
     layout->addLayout(bar);
     layout->addWidget(gridSchool, 1);
 
-    connect(btnSearch, &QPushButton::clicked, this, &TfmSchoolSelect::btnSearchClick);
-    connect(btnSelect, &QPushButton::clicked, this, &TfmSchoolSelect::btnSelectClick);
+    SlotGuard::connect(btnSearch, &QPushButton::clicked, this, &TfmSchoolSelect::btnSearchClick);
+    SlotGuard::connect(btnSelect, &QPushButton::clicked, this, &TfmSchoolSelect::btnSelectClick);
     connect(btnDel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(gridSchool->view(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
-            btnSelect->click();
-    });
+    SlotGuard::connect(gridSchool->view(), &QAbstractItemView::doubleClicked, this,
+                       [this](const QModelIndex &index) {
+                           if (index.isValid())
+                               btnSelect->click();
+                       });
 }
 
 void TfmSchoolSelect::showEvent(QShowEvent *event)

@@ -8,6 +8,7 @@
 #include "widgets/Accessibility.h"
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
+#include "widgets/SlotGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,8 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+using namespace GlobalVars;
 
 namespace {
 
@@ -306,8 +309,8 @@ void TfmAthletePumEdit::buildLayout()
     gridWeight->setMinimumSize(210, 360);
     root->addWidget(gridCategory, 1);
     root->addWidget(gridWeight, 1);
-    connect(gridCategory, &ResultGrid::focusedRowChanged, this,
-            &TfmAthletePumEdit::gridCategoryFocusedRecordChanged);
+    SlotGuard::connect(gridCategory, &ResultGrid::focusedRowChanged, this,
+                       &TfmAthletePumEdit::gridCategoryFocusedRecordChanged);
 
     // Right half: one page per kind of entry; the tabs are never shown.
     cxPageControl1 = new QStackedWidget(this);
@@ -372,7 +375,7 @@ void TfmAthletePumEdit::buildLayout()
         v->addLayout(form);
         v->addStretch();
         v->addLayout(buttons);
-        connect(btnSave, &QPushButton::clicked, this, &TfmAthletePumEdit::btnSaveClick);
+        SlotGuard::connect(btnSave, &QPushButton::clicked, this, &TfmAthletePumEdit::btnSaveClick);
         connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     }
     cxPageControl1->addWidget(page0);
@@ -427,7 +430,7 @@ void TfmAthletePumEdit::buildLayout()
         v->addLayout(form);
         v->addWidget(gridAthlete, 1);
         v->addLayout(buttons);
-        connect(btnSave2, &QPushButton::clicked, this, &TfmAthletePumEdit::btnSave2Click);
+        SlotGuard::connect(btnSave2, &QPushButton::clicked, this, &TfmAthletePumEdit::btnSave2Click);
         connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
     }
     cxPageControl1->addWidget(page1);
@@ -530,23 +533,19 @@ void TfmAthletePumEdit::FillTeamMembers()
     gridAthlete->setUpdatesEnabled(true);
 }
 
-void TfmAthletePumEdit::refuse(QWidget *focus, const QString &text)
-{
-    MessageService::show(this, text);
-    focus->setFocus();
-}
-
 void TfmAthletePumEdit::btnSaveClick()
 {
     if (groupValue(cbJo) < 0)
-        return refuse(cbJo, QStringLiteral("출전조(A/B)를 선택하세요."));
+        return void(MessageService::refuse(cbJo, QStringLiteral("출전조(A/B)를 선택하세요.")));
     if (EditName->text().isEmpty())
-        return refuse(EditName, QStringLiteral("선수명을 입력하세요."));
+        return void(MessageService::refuse(EditName, QStringLiteral("선수명을 입력하세요.")));
     if (!chkForien->isChecked()) {
         if (EditJumin->text().trimmed().length() != 13)
-            return refuse(EditJumin, QStringLiteral("주민번호가 잘못 되었습니다. 다시 확인하세요."));
+            return void(MessageService::refuse(
+                EditJumin, QStringLiteral("주민번호가 잘못 되었습니다. 다시 확인하세요.")));
         if (!IsValidJumin(EditJumin->text()))
-            return refuse(EditJumin, QStringLiteral("잘못된 주민번호 입니다. 확인하세요."));
+            return void(
+                MessageService::refuse(EditJumin, QStringLiteral("잘못된 주민번호 입니다. 확인하세요.")));
     }
     done(ResultOk);
 }
@@ -554,9 +553,9 @@ void TfmAthletePumEdit::btnSaveClick()
 void TfmAthletePumEdit::btnSave2Click()
 {
     if (groupValue(cbJo2) < 0)
-        return refuse(cbJo2, QStringLiteral("출전조(A/B)를 선택하세요."));
+        return void(MessageService::refuse(cbJo2, QStringLiteral("출전조(A/B)를 선택하세요.")));
     if (edtTeamName->text().isEmpty())
-        return refuse(edtTeamName, QStringLiteral("팀명을 입력하세요."));
+        return void(MessageService::refuse(edtTeamName, QStringLiteral("팀명을 입력하세요.")));
     gridAthlete->commitEditing();
     done(ResultYes);
 }

@@ -108,8 +108,6 @@ private:
     void showPageOf(int kGroup);
     void InitMemberRows();
     void FillTeamMembers();
-    // Shows a check's message and puts the focus on its box.
-    void refuse(QWidget *focus, const QString &text);
 
     ResultGrid *gridCategory = nullptr;
     ResultGrid *gridWeight = nullptr;

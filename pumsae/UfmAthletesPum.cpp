@@ -11,11 +11,11 @@
 #include "pumsae/UPumsaeFee.h"
 #include "pumsae/UPumsaeReceipt.h"
 #include "pumsae/UfmAthletePumEdit.h"
-#include "widgets/CompetStatus.h"
 #include "widgets/MessageService.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/ResultGrid.h"
 #include "widgets/ResultGridView.h"
+#include "widgets/SlotGuard.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -27,33 +27,14 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
+
+using namespace GlobalVars;
 
 namespace {
 
 const QString kTitle = QStringLiteral("온라인 대회접수(품새)");
-const QString kClosedMessage = QStringLiteral("접수마감된 대회자료는 추가/수정 작업을 할 수 없습니다.");
-const QString kDuplicateMessage =
-    QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요.");
-
-GridColumn column(const QString &grid, const QString &field, const QString &caption, int width = 80)
-{
-    GridColumn c;
-    c.name = grid + field;
-    c.field = field;
-    c.caption = caption;
-    c.width = width;
-    return c;
-}
-
-GridColumn hidden(const QString &grid, const QString &field, const QString &caption = {})
-{
-    GridColumn c = column(grid, field, caption);
-    c.visible = false;
-    return c;
-}
 
 // Today in the workstation's short date format; a format longer than the stored ten characters
 // falls back to the ISO date rather than being cut.
@@ -66,11 +47,10 @@ QString entryDate()
 
 } // namespace
 
-TfmAthletesPum::TfmAthletesPum(QWidget *parent) : QWidget(parent)
+TfmAthletesPum::TfmAthletesPum(QWidget *parent) : EntryListWindow(kTitle, parent)
 {
     setObjectName(QStringLiteral("fmAthletesPum"));
     setWindowTitle(kTitle);
-    setAttribute(Qt::WA_DeleteOnClose);
 
     data::Connection *conn = DataModule1->UniConnection1;
     auto make = [&](const char *name) { return new data::StoredProc(conn, QLatin1String(name), this); };
@@ -94,82 +74,7 @@ TfmAthletesPum::~TfmAthletesPum() = default;
 
 void TfmAthletesPum::buildLayout()
 {
-    auto *root = new QVBoxLayout(this);
-
-    // Top bar: title and close button.
-    auto *top = new QHBoxLayout;
-    lblCompetName = new QLabel(kTitle, this);
-    lblCompetName->setObjectName(QStringLiteral("lblCompetName"));
-    lblCompetName->setAlignment(Qt::AlignCenter);
-    {
-        QFont f(QStringLiteral("NanumBarunGothic"));
-        f.setPixelSize(19);
-        f.setBold(true);
-        lblCompetName->setFont(f);
-        QPalette pal = lblCompetName->palette();
-        pal.setColor(QPalette::WindowText, QColor(0, 0, 255));
-        lblCompetName->setPalette(pal);
-    }
-    btnClose = new QPushButton(QStringLiteral("✕"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setToolTip(QStringLiteral("닫기"));
-    btnClose->setAccessibleName(QStringLiteral("닫기"));
-    btnClose->setFixedWidth(32);
-    top->addWidget(lblCompetName, 1);
-    top->addWidget(btnClose);
-    root->addLayout(top);
-    connect(btnClose, &QPushButton::clicked, this, &TfmAthletesPum::btnCloseClick);
-
-    auto *body = new QHBoxLayout;
-    root->addLayout(body, 1);
-
-    // Left column: competitions, dojang records, fee panel.
-    auto *left = new QVBoxLayout;
-    auto *leftBox = new QWidget(this);
-    leftBox->setLayout(left);
-    leftBox->setFixedWidth(346);
-    left->setContentsMargins(0, 0, 0, 0);
-    body->addWidget(leftBox);
-
-    auto *competBox = new QGroupBox(QStringLiteral("대회리스트"), this);
-    gridCompet = new ResultGrid(competBox);
-    gridCompet->setObjectName(QStringLiteral("gridCompet"));
-    gridCompet->setAccessibleName(QStringLiteral("대회리스트"));
-    {
-        const QString g = QStringLiteral("gridCompet");
-        QVector<GridColumn> cols;
-        GridColumn c = column(g, QStringLiteral("C_NAME"), QStringLiteral("대회명"));
-        c.line = 1;
-        cols << c;
-        c = column(g, QStringLiteral("S_DATE"), QStringLiteral("대회시작"), 110);
-        c.line = 2;
-        cols << c;
-        c = column(g, QStringLiteral("E_DATE"), QStringLiteral("대회종료"), 110);
-        c.line = 2;
-        cols << c;
-        c = column(g, QStringLiteral("IS_ACTIVE"), QStringLiteral("상태"), 60);
-        c.line = 2;
-        c.display = GridDisplay::ValueIcon;
-        c.icons = competStatusIcons();
-        c.texts = competStatusTexts();
-        c.align = Qt::AlignCenter;
-        cols << c;
-        cols << hidden(g, QStringLiteral("ID")) << hidden(g, QStringLiteral("C_KIND"))
-             << hidden(g, QStringLiteral("C_PLACE"), QStringLiteral("대회장소"));
-        for (const auto &[field, caption] :
-             {std::pair{"REG_SDATE", "접수시작"}, std::pair{"REG_EDATE", "접수마감"}}) {
-            c = hidden(g, QLatin1String(field), QString::fromUtf8(caption));
-            c.display = GridDisplay::Date;
-            c.format = QStringLiteral("yy-MM-dd");
-            cols << c;
-        }
-        for (GridColumn &col : cols)
-            col.sortable = false;
-        gridCompet->setup(DataModule1->source(QStringLiteral("COMPETITIONS_SEL_SHOW")), cols);
-    }
-    (new QVBoxLayout(competBox))->addWidget(gridCompet);
-    left->addWidget(competBox, 3);
-
+    // Left column, below the competitions: dojang records, fee panel.
     auto *centerBox = new QGroupBox(QStringLiteral("소속도장(체육관)"), this);
     gridCenter = new ResultGrid(centerBox);
     gridCenter->setObjectName(QStringLiteral("gridCenter"));
@@ -177,47 +82,28 @@ void TfmAthletesPum::buildLayout()
     {
         const QString g = QStringLiteral("gridCenter");
         QVector<GridColumn> cols;
-        cols << column(g, QStringLiteral("CENTER_NAME"), QStringLiteral("도장(체육관)명"), 110)
-             << column(g, QStringLiteral("C_AREA"), QStringLiteral("지역명"), 60)
-             << column(g, QStringLiteral("C_NAME"), QStringLiteral("성명"), 60)
-             << column(g, QStringLiteral("MOBILE"), QStringLiteral("휴대전화"), 100)
-             << hidden(g, QStringLiteral("ID")) << hidden(g, QStringLiteral("BIRTH_DAY"))
-             << hidden(g, QStringLiteral("TEL"), QStringLiteral("전화번호"));
+        cols << gridColumn(g, "CENTER_NAME", QStringLiteral("도장(체육관)명"), 110)
+             << gridColumn(g, "C_AREA", QStringLiteral("지역명"), 60)
+             << gridColumn(g, "C_NAME", QStringLiteral("성명"), 60)
+             << gridColumn(g, "MOBILE", QStringLiteral("휴대전화"), 100) << hiddenColumn(g, "ID")
+             << hiddenColumn(g, "BIRTH_DAY") << hiddenColumn(g, "TEL", QStringLiteral("전화번호"));
         gridCenter->setup(d_REGISTED_CENTER_SEL_SEARCH, cols);
     }
     (new QVBoxLayout(centerBox))->addWidget(gridCenter);
-    left->addWidget(centerBox, 1);
+    leftColumn()->addWidget(centerBox, 1);
 
     m_fee = new TPumsaeFeePanel(this);
-    left->addWidget(m_fee);
-    connect(m_fee->calculateButton(), &QPushButton::clicked, this, &TfmAthletesPum::btnCalculateClick);
+    leftColumn()->addWidget(m_fee);
+    SlotGuard::connect(m_fee->calculateButton(), &QPushButton::clicked, this,
+                       &TfmAthletesPum::btnCalculateClick);
 
     // Right: entries and the members of the focused team.
-    auto *athleteBox = new QGroupBox(QStringLiteral("대회참가선수"), this);
-    body->addWidget(athleteBox, 1);
-    auto *right = new QVBoxLayout(athleteBox);
-    auto *buttons = new QHBoxLayout;
-    auto button = [&](const char *name, const QString &text, const QString &hint = {}) {
-        auto *b = new QPushButton(text, athleteBox);
-        b->setObjectName(QLatin1String(name));
-        if (!hint.isEmpty())
-            b->setStatusTip(hint);
-        buttons->addWidget(b);
-        return b;
-    };
-    btnAthleteAdd =
-        button("btnAthleteAdd", QStringLiteral("추가"), QStringLiteral("신규 선수를 추가합니다."));
-    btnAthleteEdit =
-        button("btnAthleteEdit", QStringLiteral("수정"), QStringLiteral("선택한 선수의 정보를 수정합니다."));
-    btnAthleteDel =
-        button("btnAthleteDel", QStringLiteral("삭제"), QStringLiteral("선택한 선수를 삭제합니다."));
-    btnPrint = button("btnPrint", QStringLiteral("접수확인서출력"));
-    buttons->addStretch();
-    right->addLayout(buttons);
-    connect(btnAthleteAdd, &QPushButton::clicked, this, &TfmAthletesPum::btnAthleteAddClick);
-    connect(btnAthleteEdit, &QPushButton::clicked, this, &TfmAthletesPum::btnAthleteEditClick);
-    connect(btnAthleteDel, &QPushButton::clicked, this, &TfmAthletesPum::btnAthleteDelClick);
-    connect(btnPrint, &QPushButton::clicked, this, &TfmAthletesPum::btnPrintClick);
+    QGroupBox *athleteBox = grpAthlete;
+    QVBoxLayout *right = athleteColumn();
+    SlotGuard::connect(btnAthleteAdd, &QPushButton::clicked, this, &TfmAthletesPum::btnAthleteAddClick);
+    SlotGuard::connect(btnAthleteEdit, &QPushButton::clicked, this, &TfmAthletesPum::btnAthleteEditClick);
+    SlotGuard::connect(btnAthleteDel, &QPushButton::clicked, this, &TfmAthletesPum::btnAthleteDelClick);
+    SlotGuard::connect(btnPrint, &QPushButton::clicked, this, &TfmAthletesPum::btnPrintClick);
 
     gridAthlete = new ResultGrid(athleteBox);
     gridAthlete->setObjectName(QStringLiteral("gridAthlete"));
@@ -232,62 +118,60 @@ void TfmAthletesPum::buildLayout()
         c.align = Qt::AlignCenter;
         c.width = 40;
         cols << c;
-        c = column(g, QStringLiteral("A_GROUP"), QStringLiteral("조별"), 50);
+        c = gridColumn(g, "A_GROUP", QStringLiteral("조별"), 50);
         c.display = GridDisplay::ValueText;
         c.texts = {{0, QStringLiteral("A조")}, {1, QStringLiteral("B조")}};
         c.align = Qt::AlignCenter;
         c.merge = mergeWhenEqual({QStringLiteral("A_GROUP"), QStringLiteral("PLAYER_GROUP")});
         c.sortIndex = 0;
         cols << c;
-        c = column(g, QStringLiteral("PLAYER_GROUP"), QStringLiteral("출전선수구분"), 110);
+        c = gridColumn(g, "PLAYER_GROUP", QStringLiteral("출전선수구분"), 110);
         c.display = GridDisplay::Lookup;
         c.lookup = &DataModule1->proc(QStringLiteral("APPLIED_KIND_LOOKUP"));
         c.lookupText = QStringLiteral("K_NAME");
         c.merge = mergeWhenEqual({QStringLiteral("PLAYER_GROUP")});
         c.sortIndex = 1;
         cols << c;
-        c = column(g, QStringLiteral("A_WEIGHT"), QStringLiteral("종목 및 부별"), 110);
+        c = gridColumn(g, "A_WEIGHT", QStringLiteral("종목 및 부별"), 110);
         c.display = GridDisplay::Lookup;
         c.lookup = &DataModule1->proc(QStringLiteral("ATHLETE_WEIGHT_LOOKUP"));
         c.lookupText = QStringLiteral("W_NAME");
         c.merge = mergeWhenEqual({QStringLiteral("A_WEIGHT"), QStringLiteral("PLAYER_GROUP")});
         c.sortIndex = 2;
         cols << c;
-        c = column(g, QStringLiteral("TEAM_NO"), QStringLiteral("팀No"), 44);
+        c = gridColumn(g, "TEAM_NO", QStringLiteral("팀No"), 44);
         c.display = GridDisplay::Number;
         c.format = QStringLiteral("#");
         c.align = Qt::AlignCenter;
         c.merge = mergeWhenEqual({QStringLiteral("TEAM_NO"), QStringLiteral("A_WEIGHT")});
         cols << c;
-        cols << column(g, QStringLiteral("A_NAME"), QStringLiteral("선수명"), 90);
-        c = column(g, QStringLiteral("A_JUMIN"), QStringLiteral("주민번호"), 110);
+        cols << gridColumn(g, "A_NAME", QStringLiteral("선수명"), 90);
+        c = gridColumn(g, "A_JUMIN", QStringLiteral("주민번호"), 110);
         c.display = GridDisplay::ResidentNumber;
         cols << c;
-        c = column(g, QStringLiteral("A_PAYED"), QStringLiteral("승인"), 40);
+        c = gridColumn(g, "A_PAYED", QStringLiteral("승인"), 40);
         c.display = GridDisplay::ValueIcon;
         c.icons = approvalIcons();
         c.texts = approvalTexts();
         c.align = Qt::AlignCenter;
         cols << c;
-        c = column(g, QStringLiteral("A_PRICE"), QStringLiteral("참가비"), 70);
+        c = gridColumn(g, "A_PRICE", QStringLiteral("참가비"), 70);
         c.display = GridDisplay::Number;
         c.format = QStringLiteral("#,0");
         c.align = Qt::AlignRight | Qt::AlignVCenter;
         c.emphasis = true;
         c.footerSum = true;
         cols << c;
-        cols << column(g, QStringLiteral("SCHOOL_NAME"), QStringLiteral("학교명"), 120);
-        cols << hidden(g, QStringLiteral("ID")) << hidden(g, QStringLiteral("CATEGORY_ID"))
-             << hidden(g, QStringLiteral("A_IDX"), QStringLiteral("번호"))
-             << hidden(g, QStringLiteral("A_YEAR"), QStringLiteral("학년"))
-             << hidden(g, QStringLiteral("REG_DATE"));
-        c = hidden(g, QStringLiteral("HAS_PICTURE"), QStringLiteral("사진"));
+        cols << gridColumn(g, "SCHOOL_NAME", QStringLiteral("학교명"), 120);
+        cols << hiddenColumn(g, "ID") << hiddenColumn(g, "CATEGORY_ID")
+             << hiddenColumn(g, "A_IDX", QStringLiteral("번호"))
+             << hiddenColumn(g, "A_YEAR", QStringLiteral("학년")) << hiddenColumn(g, "REG_DATE");
+        c = hiddenColumn(g, "HAS_PICTURE", QStringLiteral("사진"));
         c.display = GridDisplay::ValueText;
         c.texts = {{0, QStringLiteral("아니오")}, {1, QStringLiteral("예")}};
         cols << c;
-        cols << hidden(g, QStringLiteral("A_GUID")) << hidden(g, QStringLiteral("SCHOOL_ID"))
-             << hidden(g, QStringLiteral("COMPET_ID")) << hidden(g, QStringLiteral("DIRECTOR_NAME"))
-             << hidden(g, QStringLiteral("LOCATION_NAME"));
+        cols << hiddenColumn(g, "A_GUID") << hiddenColumn(g, "SCHOOL_ID") << hiddenColumn(g, "COMPET_ID")
+             << hiddenColumn(g, "DIRECTOR_NAME") << hiddenColumn(g, "LOCATION_NAME");
         gridAthlete->setup(d_APPLIED_ATHLETE2_SEL, cols);
     }
     right->addWidget(gridAthlete, 3);
@@ -301,18 +185,18 @@ void TfmAthletesPum::buildLayout()
     {
         const QString g = QStringLiteral("gridTeam");
         QVector<GridColumn> cols;
-        cols << column(g, QStringLiteral("TEAM_NAME"), QStringLiteral("팀명"), 120);
-        GridColumn c = column(g, QStringLiteral("TEAM_NO"), QStringLiteral("팀번호"), 60);
+        cols << gridColumn(g, "TEAM_NAME", QStringLiteral("팀명"), 120);
+        GridColumn c = gridColumn(g, "TEAM_NO", QStringLiteral("팀번호"), 60);
         c.align = Qt::AlignCenter;
         cols << c;
-        c = column(g, QStringLiteral("A_IDX"), QStringLiteral("순번"), 50);
+        c = gridColumn(g, "A_IDX", QStringLiteral("순번"), 50);
         c.align = Qt::AlignCenter;
         cols << c;
-        cols << column(g, QStringLiteral("A_NAME"), QStringLiteral("선수명"), 100);
-        c = column(g, QStringLiteral("A_JUMIN"), QStringLiteral("주민번호"), 120);
+        cols << gridColumn(g, "A_NAME", QStringLiteral("선수명"), 100);
+        c = gridColumn(g, "A_JUMIN", QStringLiteral("주민번호"), 120);
         c.display = GridDisplay::ResidentNumber;
-        cols << c << hidden(g, QStringLiteral("ID")) << hidden(g, QStringLiteral("JONGMOK"))
-             << hidden(g, QStringLiteral("TEAM_ID")) << hidden(g, QStringLiteral("A_GUID"));
+        cols << c << hiddenColumn(g, "ID") << hiddenColumn(g, "JONGMOK") << hiddenColumn(g, "TEAM_ID")
+             << hiddenColumn(g, "A_GUID");
         gridTeam->setup(d_APPLIED_TEAM_ATHLETE_SEL, cols);
         // Long team names wrap instead of being cut.
         gridTeam->view()->setWordWrap(true);
@@ -320,30 +204,17 @@ void TfmAthletesPum::buildLayout()
     }
     right->addWidget(gridTeam, 1);
 
-    connect(gridCompet, &ResultGrid::focusedRowChanged, this,
-            &TfmAthletesPum::gridCompetFocusedRecordChanged);
-    connect(gridCenter, &ResultGrid::focusedRowChanged, this,
-            &TfmAthletesPum::gridCenterFocusedRecordChanged);
-    connect(gridAthlete, &ResultGrid::focusedRowChanged, this,
-            &TfmAthletesPum::gridAthleteFocusedRecordChanged);
-}
-
-void TfmAthletesPum::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
+    SlotGuard::connect(gridCompet, &ResultGrid::focusedRowChanged, this,
+                       &TfmAthletesPum::gridCompetFocusedRecordChanged);
+    SlotGuard::connect(gridCenter, &ResultGrid::focusedRowChanged, this,
+                       &TfmAthletesPum::gridCenterFocusedRecordChanged);
+    SlotGuard::connect(gridAthlete, &ResultGrid::focusedRowChanged, this,
+                       &TfmAthletesPum::gridAthleteFocusedRecordChanged);
 }
 
 void TfmAthletesPum::takeCompetRow()
 {
-    data::StoredProc &compet = DataModule1->proc(QStringLiteral("COMPETITIONS_SEL_SHOW"));
-    CurCompetId = compet.fieldInt(QStringLiteral("ID"));
-    CurCompetName = compet.fieldString(QStringLiteral("C_NAME"));
-    CurCompetStatus = compet.fieldInt(QStringLiteral("IS_ACTIVE"));
-    lblCompetName->setText(kTitle + QStringLiteral(" - ") + CurCompetName);
+    readCompetition(CurCompetId, CurCompetName, CurCompetStatus);
 }
 
 void TfmAthletesPum::FormShow()
@@ -397,21 +268,12 @@ void TfmAthletesPum::RefreshList()
 {
     // Members are fetched again for what the new list holds: another client may have changed them.
     APPLIED_TEAM_ATHLETE_SEL->clearCache();
-    try {
-        APPLIED_ATHLETE2_SEL->requery();
-    } catch (...) {
-        // Nothing stale stays on screen, and choosing the same competition or dojang again loads it.
-        btnCalculateClick();
-        gridCompet->forgetFocus();
-        gridCenter->forgetFocus();
-        throw;
-    }
-    btnCalculateClick();
+    loadAthletes([this] { APPLIED_ATHLETE2_SEL->requery(); }, gridCenter);
 }
 
 void TfmAthletesPum::ApplyCompetStatus()
 {
-    CompetStatus::apply(CurCompetStatus, {btnAthleteAdd, btnAthleteEdit, btnAthleteDel}, this);
+    applyCompetStatus(CurCompetStatus);
 }
 
 void TfmAthletesPum::LoadTeamMembers()
@@ -423,36 +285,34 @@ void TfmAthletesPum::LoadTeamMembers()
     APPLIED_TEAM_ATHLETE_SEL->requeryCached();
 }
 
-bool TfmAthletesPum::saved(const std::function<void()> &save, bool individual)
+bool TfmAthletesPum::savedInUnit(const std::function<void()> &save, bool individual)
 {
-    try {
-        // An entry and its members are stored together or not at all; another user's change in
-        // the way is waited for and tried again.
-        data::runInUnit(*DataModule1->UniConnection1, save);
-        return true;
-    } catch (const data::DbError &e) {
-        // Someone entered the same athlete in the meantime: the server's unique rule refused it.
-        if (individual && e.isDuplicateKey() && !e.constraint().endsWith(QLatin1String("_GUID"))) {
-            MessageService::show(this, kDuplicateMessage);
-            return false;
-        }
-        // The entry was deleted by someone else: say so and show the list as it is now.
-        if (e.kind() == data::DbError::Kind::NotFound) {
-            MessageService::show(this, e.message());
-            RefreshList();
-            return false;
-        }
-        throw;
-    }
+    // An entry and its members are stored together or not at all; another user's change in the
+    // way is waited for and tried again.
+    return saved([&save] { data::runInUnit(*DataModule1->UniConnection1, save); }, individual);
 }
 
-bool TfmAthletesPum::statusAllows()
+bool TfmAthletesPum::savedAndShown(const std::function<void()> &save, bool individual, const QString &field,
+                                   const std::function<QVariant()> &key, int fallbackRow)
 {
-    if (CurCompetStatus == 2 || CurCompetStatus == 0) {
-        MessageService::show(this, kClosedMessage);
+    if (!savedInUnit(save, individual))
         return false;
-    }
+    RefreshList();
+    if (!gridAthlete->locate(field, key()) && fallbackRow >= 0)
+        gridAthlete->focusRow(fallbackRow);
     return true;
+}
+
+void TfmAthletesPum::putEntry(data::StoredProc &proc, const TfmAthletePumEdit &editor, bool team)
+{
+    proc.setParam(QStringLiteral("A_NAME"), team ? editor.edtTeamName->text() : editor.EditName->text());
+    proc.setParam(QStringLiteral("A_JUMIN"), team ? QString(QLatin1String("")) : editor.EditJumin->text());
+    proc.setParam(QStringLiteral("A_WEIGHT"), editor.weightId());
+    proc.setParam(QStringLiteral("PLAYER_GROUP"), editor.categoryId());
+    proc.setParam(QStringLiteral("A_GROUP"),
+                  TfmAthletePumEdit::groupValue(team ? editor.cbJo2 : editor.cbJo));
+    proc.setParam(QStringLiteral("SCHOOL_NAME"), editor.EditSchoolName->text());
+    proc.setParam(QStringLiteral("A_PRICE"), editor.categoryPrice());
 }
 
 int TfmAthletesPum::runEditor(TfmAthletePumEdit &editor)
@@ -484,7 +344,7 @@ void TfmAthletesPum::insertMembers(const TfmAthletePumEdit &editor, const QStrin
 
 void TfmAthletesPum::btnAthleteAddClick()
 {
-    if (!statusAllows())
+    if (refuseClosedCompetition(CurCompetStatus))
         return;
     if (gridCenter->rowCount() == 0) {
         MessageService::show(this, QStringLiteral("출전선수구분 항목을 먼저 등록하세요."));
@@ -505,16 +365,14 @@ void TfmAthletesPum::btnAthleteAddClick()
                                         TfmAthletePumEdit::groupValue(editor->cbJo));
         SP_GET_ATHLETE2_EXIST->requery();
         if (SP_GET_ATHLETE2_EXIST->fieldInt(QStringLiteral("ID_CNT")) > 0) {
-            MessageService::show(this, kDuplicateMessage);
+            showDuplicate();
             return;
         }
     }
 
     auto &ins = *APPLIED_ATHLETE2_INS;
+    putEntry(ins, *editor, team);
     ins.setParam(QStringLiteral("CATEGORY_ID"), 0);
-    ins.setParam(QStringLiteral("A_NAME"), team ? editor->edtTeamName->text() : editor->EditName->text());
-    ins.setParam(QStringLiteral("A_JUMIN"), team ? QString(QLatin1String("")) : editor->EditJumin->text());
-    ins.setParam(QStringLiteral("A_WEIGHT"), editor->weightId());
     ins.setParam(QStringLiteral("A_YEAR"), 0);
     ins.setParam(QStringLiteral("REG_DATE"), entryDate());
     ins.setParam(QStringLiteral("A_PAYED"), 0);
@@ -522,36 +380,25 @@ void TfmAthletesPum::btnAthleteAddClick()
     ins.setParam(QStringLiteral("HAS_PICTURE"), 0);
     ins.setParam(QStringLiteral("SCHOOL_ID"), gridCenter->focusedValue(QStringLiteral("ID")));
     ins.setParam(QStringLiteral("COMPET_ID"), CurCompetId);
-    ins.setParam(QStringLiteral("PLAYER_GROUP"), editor->categoryId());
-    ins.setParam(QStringLiteral("A_GROUP"),
-                 TfmAthletePumEdit::groupValue(team ? editor->cbJo2 : editor->cbJo));
     ins.setParam(QStringLiteral("DIRECTOR_NAME"), gridCenter->focusedValue(QStringLiteral("C_NAME")));
     ins.setParam(QStringLiteral("LOCATION_NAME"), gridCenter->focusedValue(QStringLiteral("C_AREA")));
     ins.setParam(QStringLiteral("TEAM_NO"), team ? editor->edtTeamNo->value() : 0);
-    ins.setParam(QStringLiteral("SCHOOL_NAME"), editor->EditSchoolName->text());
-    ins.setParam(QStringLiteral("A_PRICE"), editor->categoryPrice());
 
     QString stored;
-    if (!saved(
-            [&] {
-                ins.setParam(QStringLiteral("A_GUID"), guid);
-                ins.executeWithFreshKey(QStringLiteral("A_GUID"));
-                stored = ins.param(QStringLiteral("A_GUID")).toString();
-                if (team)
-                    insertMembers(*editor, stored);
-            },
-            !team))
-        return;
-
-    RefreshList();
-    gridAthlete->locate(QStringLiteral("A_GUID"), stored);
+    savedAndShown(
+        [&] {
+            ins.setParam(QStringLiteral("A_GUID"), guid);
+            ins.executeWithFreshKey(QStringLiteral("A_GUID"));
+            stored = ins.param(QStringLiteral("A_GUID")).toString();
+            if (team)
+                insertMembers(*editor, stored);
+        },
+        !team, QStringLiteral("A_GUID"), [&] { return QVariant(stored); });
 }
 
 void TfmAthletesPum::btnAthleteEditClick()
 {
-    if (gridAthlete->rowCount() == 0)
-        return;
-    if (!statusAllows())
+    if (!mayChangeEntry(gridAthlete, CurCompetStatus))
         return;
     auto editor = std::make_unique<TfmAthletePumEdit>(this);
     const int position = gridAthlete->focusedRow();
@@ -578,46 +425,32 @@ void TfmAthletesPum::btnAthleteEditClick()
     const bool team = result == TfmAthletePumEdit::ResultYes;
 
     auto &upd = *APPLIED_ATHLETE2_UPD;
+    putEntry(upd, *editor, team);
     upd.setParam(QStringLiteral("ID"), id);
-    upd.setParam(QStringLiteral("A_NAME"), team ? editor->edtTeamName->text() : editor->EditName->text());
-    upd.setParam(QStringLiteral("A_JUMIN"), team ? QString(QLatin1String("")) : editor->EditJumin->text());
-    upd.setParam(QStringLiteral("A_WEIGHT"), editor->weightId());
     upd.setParam(QStringLiteral("TEAM_NO"), editor->edtTeamNo->value());
-    upd.setParam(QStringLiteral("PLAYER_GROUP"), editor->categoryId());
-    upd.setParam(QStringLiteral("A_GROUP"),
-                 TfmAthletePumEdit::groupValue(team ? editor->cbJo2 : editor->cbJo));
-    upd.setParam(QStringLiteral("SCHOOL_NAME"), editor->EditSchoolName->text());
-    upd.setParam(QStringLiteral("A_PRICE"), editor->categoryPrice());
 
     // The entry and its replaced members change together: a failure keeps the old team.
-    if (!saved(
-            [&] {
-                upd.execute();
-                if (team) {
-                    APPLIED_TEAM_ATHLETE_DEL->setParam(QStringLiteral("AGUID"), guid);
-                    APPLIED_TEAM_ATHLETE_DEL->execute();
-                    insertMembers(*editor, guid);
-                }
-            },
-            !team))
-        return;
-
-    RefreshList();
-    if (!gridAthlete->locate(QStringLiteral("ID"), id))
-        gridAthlete->focusRow(position);
+    savedAndShown(
+        [&] {
+            upd.execute();
+            if (team) {
+                APPLIED_TEAM_ATHLETE_DEL->setParam(QStringLiteral("AGUID"), guid);
+                APPLIED_TEAM_ATHLETE_DEL->execute();
+                insertMembers(*editor, guid);
+            }
+        },
+        !team, QStringLiteral("ID"), [&] { return id; }, position);
 }
 
 void TfmAthletesPum::btnAthleteDelClick()
 {
-    if (gridAthlete->rowCount() == 0)
-        return;
-    if (!statusAllows())
+    if (!mayChangeEntry(gridAthlete, CurCompetStatus))
         return;
     if (!MessageService::confirmDelete(this))
         return;
     // The server removes a team's members with the entry.
     APPLIED_ATHLETE2_DEL->setParam(QStringLiteral("ID"), gridAthlete->focusedValue(QStringLiteral("ID")));
-    if (saved([this] { APPLIED_ATHLETE2_DEL->execute(); }, false))
+    if (savedInUnit([this] { APPLIED_ATHLETE2_DEL->execute(); }, false))
         RefreshList();
 }
 
@@ -640,9 +473,4 @@ void TfmAthletesPum::btnPrintClick()
     m_preview = ReportPreview::open(
         this, report::Document(pumsae::ReceiptTemplate(), std::move(center), std::move(rows)),
         QStringLiteral("대회접수 확인서"));
-}
-
-void TfmAthletesPum::btnCloseClick()
-{
-    close();
 }

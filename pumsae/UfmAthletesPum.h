@@ -1,14 +1,13 @@
 #pragma once
 
+#include "widgets/EntryListWindow.h"
 #include "widgets/ReportPreview.h"
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <functional>
 
-class QLabel;
-class QPushButton;
+class QVariant;
 
 class ResultGrid;
 class TfmAthletePumEdit;
@@ -22,7 +21,7 @@ class StoredProc;
 // The pumsae entry list of a dojang: competitions, the dojang's records, its individual and team
 // entries of the focused competition with the members of the focused team, the fee total and the
 // printed receipt. Entries are edited through TfmAthletePumEdit; this window does the saving.
-class TfmAthletesPum : public QWidget
+class TfmAthletesPum : public EntryListWindow
 {
     Q_OBJECT
 public:
@@ -40,50 +39,42 @@ public:
     ReportPreview *lastPreview() const { return m_preview; }
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void gridCompetFocusedRecordChanged();
     void gridCenterFocusedRecordChanged();
     void gridAthleteFocusedRecordChanged();
     void btnAthleteAddClick();
     void btnAthleteEditClick();
     void btnAthleteDelClick();
-    void btnCalculateClick();
+    void btnCalculateClick() override;
     void btnPrintClick();
-    void btnCloseClick();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void buildLayout();
     void LoadAthleteList(int competId, int centerId);
     // Runs the list again with its inputs and recomputes the fee; the member cache starts over.
-    void RefreshList();
-    // Runs a save as one unit. False (after a message; the list shown anew when the entry was
-    // deleted by someone else) when the server refused it for a reason the user can act on.
-    bool saved(const std::function<void()> &save, bool individual);
+    void RefreshList() override;
+    // Runs a save as one unit; false when refused (EntryListWindow::saved).
+    bool savedInUnit(const std::function<void()> &save, bool individual);
+    // Runs an add or edit as one unit; when it is stored, shows the list anew with the focus on
+    // the row whose field holds `key` (asked after the save, which may set it), else on
+    // fallbackRow when that is given. False when refused.
+    bool savedAndShown(const std::function<void()> &save, bool individual, const QString &field,
+                       const std::function<QVariant()> &key, int fallbackRow = -1);
+    // The editor's values an entry is both added and changed with.
+    static void putEntry(data::StoredProc &proc, const TfmAthletePumEdit &editor, bool team);
     void ApplyCompetStatus();
     void LoadTeamMembers();
-    // False (after the message) when the focused competition takes no changes.
-    bool statusAllows();
     void takeCompetRow();
     int runEditor(TfmAthletePumEdit &editor);
     // Inserts the editor's complete member rows under a team entry's key.
     void insertMembers(const TfmAthletePumEdit &editor, const QString &guid);
 
     bool IS_OPENED = false;
-    bool m_shown = false;
 
-    QLabel *lblCompetName = nullptr;
-    QPushButton *btnClose = nullptr;
-    ResultGrid *gridCompet = nullptr;
     ResultGrid *gridCenter = nullptr;
     ResultGrid *gridAthlete = nullptr;
     ResultGrid *gridTeam = nullptr;
-    QPushButton *btnAthleteAdd = nullptr;
-    QPushButton *btnAthleteEdit = nullptr;
-    QPushButton *btnAthleteDel = nullptr;
-    QPushButton *btnPrint = nullptr;
     TPumsaeFeePanel *m_fee = nullptr;
     QPointer<ReportPreview> m_preview;
 

@@ -144,10 +144,10 @@ report::Template layout()
     };
     // Where to pay and how to reach the association, as it entered them.
     const report::Font small{QStringLiteral("굴림"), 12, false};
-    for (const auto &[name, top, line] : {std::tuple{"MemoAccount", 2.0, info.printedAccountLine(false)},
-                                          std::tuple{"MemoContact", 8.0, info.printedContactLine()}}) {
-        if (!line.isEmpty()) {
-            Item it = text(name, 5, top, 180, line, small);
+    for (const auto &[name, top, printed] : {std::tuple{"MemoAccount", 2.0, info.printedAccountLine(false)},
+                                             std::tuple{"MemoContact", 8.0, info.printedContactLine()}}) {
+        if (!printed.isEmpty()) {
+            Item it = text(name, 5, top, 180, printed, small);
             it.shrinkToFit = true;
             t.footer.items << it;
         }

@@ -4,6 +4,7 @@
 #include "common/Jumin.h"
 #include "data/UDataModule1.h"
 #include "widgets/MessageService.h"
+#include "widgets/SlotGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+using namespace GlobalVars;
 
 namespace {
 
@@ -106,10 +109,10 @@ TfmAthleteEdit::TfmAthleteEdit(QWidget *parent) : QDialog(parent)
     // A fixed-size dialog takes its layout's size: widen the group to the dialog's 279 pixels.
     group->setMinimumWidth(279 - layout->contentsMargins().left() - layout->contentsMargins().right());
 
-    connect(btnSave, &QPushButton::clicked, this, &TfmAthleteEdit::btnSaveClick);
+    SlotGuard::connect(btnSave, &QPushButton::clicked, this, &TfmAthleteEdit::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cbCategory, &QComboBox::currentIndexChanged, this,
-            &TfmAthleteEdit::cxLookupComboBox1PropertiesEditValueChanged);
+    SlotGuard::connect(cbCategory, &QComboBox::currentIndexChanged, this,
+                       &TfmAthleteEdit::cxLookupComboBox1PropertiesEditValueChanged);
 
     FormShow();
 }
@@ -182,21 +185,18 @@ void TfmAthleteEdit::lockCategory()
 
 void TfmAthleteEdit::btnSaveClick()
 {
-    auto fail = [this](const QString &text, QWidget *focus) {
-        MessageService::show(this, text);
-        focus->setFocus();
-    };
     if (categoryKey() <= 0)
-        return fail(QStringLiteral("출전구분을 입력하세요."), cbCategory);
+        return void(MessageService::refuse(cbCategory, QStringLiteral("출전구분을 입력하세요.")));
     if (weightKey() <= 0)
-        return fail(QStringLiteral("체급구분을 입력하세요."), lcbWeight);
+        return void(MessageService::refuse(lcbWeight, QStringLiteral("체급구분을 입력하세요.")));
     if (EditName->text().isEmpty())
-        return fail(QStringLiteral("선수명을 입력하세요."), EditName);
+        return void(MessageService::refuse(EditName, QStringLiteral("선수명을 입력하세요.")));
     if (chkForien->isChecked())
         return accept();
     if (EditJumin->text().trimmed().size() != 13)
-        return fail(QStringLiteral("주민번호가 잘못 되었습니다. 다시 확인하세요."), EditJumin);
+        return void(MessageService::refuse(EditJumin,
+                                           QStringLiteral("주민번호가 잘못 되었습니다. 다시 확인하세요.")));
     if (!IsValidJumin(EditJumin->text()))
-        return fail(QStringLiteral("잘못된 주민번호 입니다. 확인하세요."), EditJumin);
+        return void(MessageService::refuse(EditJumin, QStringLiteral("잘못된 주민번호 입니다. 확인하세요.")));
     accept();
 }

@@ -71,6 +71,13 @@ QMessageBox::StandardButton MessageService::ask(QWidget *parent, const QString &
     return QMessageBox::StandardButton(box.exec());
 }
 
+bool MessageService::refuse(QWidget *field, const QString &text)
+{
+    show(field->window(), text);
+    field->setFocus();
+    return false;
+}
+
 bool MessageService::confirmDelete(QWidget *parent)
 {
     return ask(parent, QStringLiteral("자료삭제"),

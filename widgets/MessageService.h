@@ -51,6 +51,9 @@ public:
     static QMessageBox::StandardButton ask(QWidget *parent, const QString &caption, const QString &text,
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton);
+    // Refuses an input: the message, then the focus on the field that needs changing. Always
+    // false, so a check can `return refuse(...)`.
+    static bool refuse(QWidget *field, const QString &text);
     // "자료삭제": true when the user answers Yes.
     static bool confirmDelete(QWidget *parent);
     // An open-file dialog; empty text when cancelled.

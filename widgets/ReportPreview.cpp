@@ -159,7 +159,7 @@ bool ReportPreview::exportPdf()
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString path =
         MessageService::saveFileName(this, QStringLiteral("PDF로 저장"), QStringLiteral("PDF 파일 (*.pdf)"),
-                                     QDir(dir).filePath(name + ".pdf"));
+                                     QDir(dir).filePath(name + QLatin1String(".pdf")));
     if (path.isEmpty())
         return false;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))

@@ -32,6 +32,23 @@ bool isNumeric(const QVariant &v)
 
 } // namespace
 
+GridColumn gridColumn(const QString &grid, const char *field, const QString &caption, int width)
+{
+    GridColumn c;
+    c.name = grid + QLatin1String(field);
+    c.field = QLatin1String(field);
+    c.caption = caption;
+    c.width = width;
+    return c;
+}
+
+GridColumn hiddenColumn(const QString &grid, const char *field, const QString &caption)
+{
+    GridColumn c = gridColumn(grid, field, caption);
+    c.visible = false;
+    return c;
+}
+
 GridMergeRule mergeWhenEqual(const QStringList &fields)
 {
     return [fields](const ResultGridModel &m, int a, int b) {

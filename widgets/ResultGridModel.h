@@ -7,12 +7,6 @@
 #include <QVector>
 #include <functional>
 
-// Column tables and report templates are written with designated initializers that leave the
-// other members at their defaults; that is intended, not a missed field.
-#if defined(__GNUC__)
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-
 #include "data/ResultSetModel.h"
 #include "data/StoredProc.h"
 
@@ -34,11 +28,12 @@ enum class GridDisplay {
 using GridMergeRule = std::function<bool(const ResultGridModel &model, int sourceA, int sourceB)>;
 
 // One column of a result-set grid. Fields are result-set columns, compared without regard to case.
+// Every member has a default, so a column table names only what it sets.
 struct GridColumn
 {
-    QString name;    // control name, e.g. "gridAthleteA_NAME"
-    QString caption; // header text
-    QString field;   // result-set column; empty for a row-number column
+    QString name{};    // control name, e.g. "gridAthleteA_NAME"
+    QString caption{}; // header text
+    QString field{};   // result-set column; empty for a row-number column
     GridDisplay display = GridDisplay::Plain;
     bool visible = true;
     int width = 80;
@@ -47,14 +42,14 @@ struct GridColumn
     // Lookup: the procedure that gives key -> name (its rows are re-read when it runs again).
     data::StoredProc *lookup = nullptr;
     QString lookupKey = QStringLiteral("ID");
-    QString lookupText;
+    QString lookupText{};
 
-    QMap<int, QString> texts; // ValueText, and tooltips of ValueIcon
-    QMap<int, QIcon> icons;   // ValueIcon
-    QString format;           // Number: "#,0" or "#"; Date: e.g. "yy-MM-dd"
+    QMap<int, QString> texts{}; // ValueText, and tooltips of ValueIcon
+    QMap<int, QIcon> icons{};   // ValueIcon
+    QString format{};           // Number: "#,0" or "#"; Date: e.g. "yy-MM-dd"
 
     bool emphasis = false; // blue bold, also in the footer
-    GridMergeRule merge;   // empty: never merged
+    GridMergeRule merge{}; // empty: never merged
     int sortIndex = -1;    // position among the sort keys; -1: not a sort key
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
     bool sortable = true; // the user may sort by clicking the header
@@ -62,6 +57,11 @@ struct GridColumn
     // Two-line records: 1 upper line across the row, 2 lower line; 0 an ordinary column.
     int line = 0;
 };
+
+// A column named after its grid and field ("gridSchool" + "S_NAME" gives "gridSchoolS_NAME").
+GridColumn gridColumn(const QString &grid, const char *field, const QString &caption = {}, int width = 80);
+// The same, hidden: a field the window reads but does not show.
+GridColumn hiddenColumn(const QString &grid, const char *field, const QString &caption = {});
 
 // Merge rule: the cells merge when all the given fields are equal in both rows
 // (the column's own field first, then any others the rule looks at).

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+using namespace GlobalVars;
+
 class TestCenterRegist : public QObject
 {
     Q_OBJECT

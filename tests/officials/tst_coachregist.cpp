@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+using namespace GlobalVars;
+
 class TestCoachRegist : public QObject
 {
     Q_OBJECT

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <memory>
 
+using namespace GlobalVars;
+
 // "사진선택..." in the three windows with a photo, through Qt's own file dialog as a user meets
 // it: the dialog opens on the picture formats, lists the pictures of a folder (and not other
 // files), takes a typed file name with "열기" enabled, and Enter in its name box opens the file

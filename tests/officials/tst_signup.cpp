@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+using namespace GlobalVars;
+
 namespace {
 struct Valid
 {

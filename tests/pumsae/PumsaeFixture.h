@@ -21,12 +21,12 @@ struct PumsaeFixture
         stop();
         db = std::make_unique<TestDb>();
         GlobalVars::resetForTests();
-        LoginMode = 1;
-        CenterId = 1;
-        CenterName = QStringLiteral("한마음태권도장");
-        CenterOwner = QStringLiteral("박지훈");
-        LoginName = QStringLiteral("박지훈");
-        LoginBirth = QStringLiteral("760215");
+        GlobalVars::LoginMode = 1;
+        GlobalVars::CenterId = 1;
+        GlobalVars::CenterName = QStringLiteral("한마음태권도장");
+        GlobalVars::CenterOwner = QStringLiteral("박지훈");
+        GlobalVars::LoginName = QStringLiteral("박지훈");
+        GlobalVars::LoginBirth = QStringLiteral("760215");
         dm = std::make_unique<TDataModule1>(db->settings(), GlobalVars::SessionBinding());
     }
 

@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 
+using namespace GlobalVars;
+
 // The pumsae entry editor against the demo database: competition 1 has the pumsae categories
 // 7 개인전 (individual), 8 복식전(2인) and 9 단체전(3인) (team); the demo team 한마음A has three members.
 class TestPumsaeEditor : public QObject

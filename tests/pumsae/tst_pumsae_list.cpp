@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+using namespace GlobalVars;
+
 // The pumsae entry list of the demo dojang 한마음태권도장. Competitions in display order:
 // row 0 id 1 (status 1, the dojang's three individuals and team 한마음A), row 1 id 2 (status 0),
 // row 2 id 3 (status 1, empty), row 3 id 4 (status 3, empty), row 4 id 5 (status 2).
@@ -495,7 +497,10 @@ private slots:
         data::ConnectionSettings gone = fx.db->settings();
         gone.database = fx.db->path() + QStringLiteral(".missing");
         fx.dm->UniConnection1->setSettings(gone);
-        QVERIFY_THROWS_EXCEPTION(data::DbError, grid(w, "gridCompet")->focusRow(0));
+        // The failure stops at the slot and reaches the user as an error message.
+        grid(w, "gridCompet")->focusRow(0);
+        QCOMPARE(rec.shown.size(), 1);
+        QCOMPARE(rec.shown.last().kind, MessageService::Kind::Error);
         QCOMPARE(athletes()->rowCount(), 0);
         QCOMPARE(total(), QStringLiteral("0원"));
         // Back again: choosing the same competition once more loads it.

@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <memory>
 
+using namespace GlobalVars;
+
 // What a screen reader gets from the real windows, through Qt's accessibility interfaces: the
 // texts a sighted user reads (totals, footer sums, icon cells, the competitions' upper line, grid
 // names, team member cells and the labels of combo boxes).

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+using namespace GlobalVars;
+
 namespace {
 
 QString programVersion()

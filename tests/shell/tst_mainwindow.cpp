@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+using namespace GlobalVars;
+
 namespace {
 
 // A work window whose button fails with an error nobody catches.

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <memory>
 
+using namespace GlobalVars;
+
 // The report previews of the four printouts, opened from their work windows in the real main
 // window: each opens inside the main window at its size, non-modal, at 100 %, follows the main
 // window's size, closes with Escape (the keys going back to the work window), says where a PDF

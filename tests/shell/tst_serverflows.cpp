@@ -28,6 +28,8 @@
 
 #include <memory>
 
+using namespace GlobalVars;
+
 class TestServerFlows : public QObject
 {
     Q_OBJECT

@@ -19,6 +19,8 @@
 
 #include <csignal>
 
+using namespace GlobalVars;
+
 namespace {
 
 TfmCompetMain *mainWindow()

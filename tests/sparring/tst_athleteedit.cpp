@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace GlobalVars;
+
 // The athlete editor's lists and its chain of checks, against the demo database (competition 1).
 class TestAthleteEdit : public QObject
 {

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+using namespace GlobalVars;
+
 // The sparring entry windows driven by their controls against a fresh demo database:
 // official 김민준 (id 1, schools 한강중학교 and 서울체육고등학교) and the two demo dojangs.
 class TestAthletes : public QObject

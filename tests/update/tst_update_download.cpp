@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+using namespace GlobalVars;
+
 namespace {
 
 const QString kVersion = QStringLiteral("1.0.0.10");

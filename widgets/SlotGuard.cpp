@@ -1,0 +1,62 @@
+#include "widgets/SlotGuard.h"
+
+#include "common/AppError.h"
+#include "common/Log.h"
+#include "data/DbError.h"
+#include "widgets/MessageService.h"
+
+#include <QApplication>
+#include <exception>
+
+namespace SlotGuard {
+
+namespace {
+int g_running = 0;      // guarded slots on the stack
+QStringList g_shownNow; // messages shown since the outermost of them started
+
+void show(const QString &text)
+{
+    if (g_running > 0) {
+        if (g_shownNow.contains(text))
+            return;
+        g_shownNow << text;
+    }
+    MessageService::error(QApplication::activeWindow(), text);
+}
+} // namespace
+
+detail::Running::Running()
+{
+    ++g_running;
+}
+
+detail::Running::~Running()
+{
+    if (--g_running == 0)
+        g_shownNow.clear();
+}
+
+void showCurrentError()
+{
+    // Whatever the user reads, the support staff find in the log.
+    try {
+        throw;
+    } catch (const data::DbError &e) {
+        QStringList codes;
+        for (qint64 code : e.codes())
+            codes << QString::number(code);
+        Log::error(QStringLiteral("%1 (Firebird %2)").arg(e.message(), codes.join(QLatin1Char(' '))));
+        show(e.message());
+    } catch (const AppError &e) {
+        Log::error(e.message());
+        show(e.message());
+    } catch (const std::exception &e) {
+        Log::error(QString::fromUtf8(e.what()));
+        show(QString::fromUtf8(e.what()));
+    } catch (...) {
+        Log::error(QStringLiteral("unknown exception"));
+        show(QStringLiteral("알 수 없는 오류가 발생했습니다."));
+    }
+}
+
+} // namespace SlotGuard
