@@ -126,6 +126,8 @@ public:
 
     void begin()
     {
+        // What the event loop does between two clicks: windows closed by the last action go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_turns = relayTurns(m_control);
         m_clock.start();
     }
@@ -150,6 +152,8 @@ public:
             line += QStringLiteral("  OVER") + (note.isEmpty() ? QString() : QStringLiteral(": ") + note);
         say(line);
     }
+
+    quint16 control() const { return m_control; }
 
 private:
     quint16 m_control;
@@ -218,14 +222,30 @@ struct Drive
         return QStringLiteral("%1_%2").arg(QLatin1String(action)).arg(size);
     }
 
+    // The protocol's floor for a list: the same procedure run again on a statement of its own
+    // that is already prepared (no window, no model), through the same connection.
+    void floor(const char *proc, const QList<QPair<QString, QVariant>> &inputs, const char *action)
+    {
+        data::StoredProc probe(DataModule1->UniConnection1, QLatin1String(proc));
+        for (const auto &[name, value] : inputs)
+            probe.setParam(name, value);
+        probe.open();
+        meter.begin();
+        probe.refresh();
+        meter.end(n(action), 8);
+    }
+
     void officialWork(TfmCompetMain *main)
     {
         meter.begin();
         child<QPushButton>(main, "btnRegFight")->click();
         meter.end(n("open_sparring_list"), 8, false,
                   QStringLiteral("%1 rows need %2 fetch turns").arg(size).arg(size / 1000 + 1));
+        floor("APPLIED_ATHLETE_SEL",
+              {{QStringLiteral("COMPET"), 1}, {QStringLiteral("DIRECTOR"), 1}, {QStringLiteral("SCHOOL"), 3}},
+              "floor_select_sparring_list");
         auto *w = qobject_cast<TfmAthletes *>(main->ActiveWorkWindow());
-        if (!w || w->gridAthlete->rowCount() != size + 3 * 0) {
+        if (!w || w->gridAthlete->rowCount() != size) {
             say(QStringLiteral("sparring list shows %1 rows, expected %2")
                     .arg(w ? w->gridAthlete->rowCount() : -1)
                     .arg(size));
@@ -321,6 +341,8 @@ struct Drive
         child<QPushButton>(main, "btnRegPumsae")->click();
         meter.end(n("open_pumsae_list"), 8, false,
                   QStringLiteral("%1 rows need %2 fetch turns").arg(size).arg(size / 1000 + 1));
+        floor("APPLIED_ATHLETE2_SEL", {{QStringLiteral("COMPET"), 1}, {QStringLiteral("SCHOOL"), 1}},
+              "floor_select_pumsae_list");
         auto *w = qobject_cast<TfmAthletesPum *>(main->ActiveWorkWindow());
         if (!w)
             return;
@@ -405,6 +427,13 @@ struct Drive
                 meter.end(QStringLiteral("login_to_main_window_%1").arg(kind), 20);
                 QTimer::singleShot(0, &watcher, [this] {
                     TfmCompetMain *main = mainWindow();
+                    // What the start-up leaves for after the main window shows (the login's
+                    // connection given back), counted apart.
+                    const int before = relayTurns(meter.control());
+                    settle(500);
+                    say(QStringLiteral("roundtrips after_main_window_shows_%1 %2  (not waited for)")
+                            .arg(kind)
+                            .arg(relayTurns(meter.control()) - before));
                     try {
                         if (kind == QLatin1String("official"))
                             officialWork(main);
@@ -699,8 +728,17 @@ int runParent(int argc, char *argv[])
     env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")));
+    if (qEnvironmentVariableIsSet("VORN_TRACE"))
+        env.insert(QStringLiteral("VORN_TRACE_CONTROL"), QString::number(control));
+    // VORN_BENCH_SIZES="1000" runs one size only (while looking into one figure).
+    QList<int> sizes{1000, 10000};
+    if (const QString only = qEnvironmentVariable("VORN_BENCH_SIZES"); !only.isEmpty()) {
+        sizes.clear();
+        for (const QString &part : only.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            sizes << part.trimmed().toInt();
+    }
     bool once = true;
-    for (int size : {1000, 10000}) {
+    for (int size : sizes) {
         if (!isql(db, fillSql(size), &out)) {
             say(QStringLiteral("filling %1 entries failed: %2").arg(size).arg(out.trimmed()));
             break;

@@ -17,6 +17,7 @@
 #include "widgets/ResultGrid.h"
 #include "widgets/ResultGridView.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
@@ -335,6 +336,13 @@ void TfmAthletesPum::showEvent(QShowEvent *event)
         m_shown = true;
         FormShow();
     }
+}
+
+void TfmAthletesPum::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        IS_OPENED = false;
 }
 
 void TfmAthletesPum::takeCompetRow()

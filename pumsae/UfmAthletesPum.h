@@ -53,6 +53,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A closed window (freed a moment later) no longer follows the shared lists.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildLayout();

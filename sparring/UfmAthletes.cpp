@@ -13,6 +13,7 @@
 #include "widgets/ResultGrid.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
@@ -315,6 +316,13 @@ void TfmAthletes::showEvent(QShowEvent *event)
         m_shown = true;
         FormShow();
     }
+}
+
+void TfmAthletes::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        IS_OPENED = false;
 }
 
 void TfmAthletes::setCaption()

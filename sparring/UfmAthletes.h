@@ -60,6 +60,9 @@ protected:
     TfmAthletes(Variant variant, QWidget *parent);
 
     void showEvent(QShowEvent *event) override;
+    // A closed window (freed a moment later) no longer follows the shared lists: the window
+    // opened in its place refreshes them, and this one must not load its entries again.
+    void closeEvent(QCloseEvent *event) override;
     // Opening steps 1 to 3: competitions, the three competition values, the caption.
     void openCompetitions();
     // The official an added entry belongs to.
