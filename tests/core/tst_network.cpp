@@ -298,7 +298,6 @@ private slots:
             fresh.open();
             QFAIL("attached to a frozen server");
         } catch (const DbError &e) {
-            qWarning() << "DBG" << int(e.kind()) << e.codes() << e.detail() << e.message();
             QVERIFY(e.kind() == DbError::Kind::Timeout || e.kind() == DbError::Kind::Connection);
             QVERIFY2(e.detail().isEmpty() || !e.message().contains(e.detail()), qPrintable(e.message()));
         }

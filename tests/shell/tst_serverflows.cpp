@@ -1,0 +1,220 @@
+// The program's own flows against the association's server, reached with the client login as a
+// deployment does (the Firebird server on 127.0.0.1:3050 set up by the project's own command):
+// start-up and login through the real windows, entries added, edited and deleted, the official's
+// record saved, a confirmation and a card printed.
+#include "app/GlobalVars.h"
+#include "app/Startup.h"
+#include "app/UfmCompetMain.h"
+#include "app/uLogin.h"
+#include "data/StoredProc.h"
+#include "data/UDataModule1.h"
+#include "officials/NameTag.h"
+#include "officials/UfmCoachRegist.h"
+#include "sparring/UEntryConfirm.h"
+#include "sparring/UfmAthleteEdit.h"
+#include "sparring/UfmAthletes.h"
+#include "support/TestMain.h"
+#include "support/TestServer.h"
+#include "support/TestSession.h"
+#include "widgets/MessageService.h"
+#include "widgets/ResultGrid.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTimer>
+
+#include <memory>
+
+class TestServerFlows : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestServer> m_server;
+
+    QStringList names(const ResultGrid *g) const
+    {
+        QStringList out;
+        for (int r = 0; r < g->rowCount(); ++r)
+            out << g->displayText(r, QStringLiteral("gridAthleteA_NAME"));
+        return out;
+    }
+
+    // Fills the editor once the list window shows it (modal) and saves. Over the network the
+    // window may still be loading when a timer fires, so this waits until the editor shows.
+    static void whenEditorOpens(QWidget *window, int category, int weight, const QString &name,
+                                const QString &jumin, int triesLeft = 1000)
+    {
+        QTimer::singleShot(10, window, [=] {
+            auto *dlg = window->findChild<TfmAthleteEdit *>();
+            if (!dlg || !dlg->isVisible()) {
+                if (triesLeft > 0)
+                    whenEditorOpens(window, category, weight, name, jumin, triesLeft - 1);
+                return;
+            }
+            if (category)
+                dlg->setCategoryKey(category);
+            if (weight)
+                dlg->setWeightKey(weight);
+            if (!name.isEmpty())
+                dlg->EditName->setText(name);
+            if (!jumin.isEmpty())
+                dlg->EditJumin->setText(jumin);
+            dlg->btnSave->click();
+            if (dlg->isVisible()) // refused: the message says why; do not leave the test waiting
+                dlg->btnCancel->click();
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (const QString why = TestServer::unavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        m_server = std::make_unique<TestServer>();
+        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+    }
+    void init() { GlobalVars::resetForTests(); }
+
+    // The program as a club starts it: the settings name the server and the client login, the
+    // login window checks the version, the official logs in and the main window opens.
+    void startUpAndLoginReachTheMainWindow()
+    {
+        const QString binary = qEnvironmentVariable("VORN_APP_BINARY");
+        if (binary.isEmpty())
+            QSKIP("VORN_APP_BINARY not set (run through CTest)");
+        const data::ConnectionSettings s = m_server->client();
+        {
+            QSettings ini;
+            ini.beginGroup(QStringLiteral("Database"));
+            ini.setValue(QStringLiteral("Server"), s.server);
+            ini.setValue(QStringLiteral("Port"), s.port);
+            ini.setValue(QStringLiteral("Database"), s.database);
+            ini.setValue(QStringLiteral("User"), s.user);
+            ini.setValue(QStringLiteral("Password"), s.password);
+        }
+        MessageService::Recorder rec;
+        QTimer::singleShot(0, [] {
+            fmLogin->findChild<QRadioButton *>(QStringLiteral("rbSchool"))->setChecked(true);
+            fmLogin->findChild<QLineEdit *>(QStringLiteral("edtSearchName"))
+                ->setText(QStringLiteral("김민준"));
+            fmLogin->findChild<QLineEdit *>(QStringLiteral("edtSearchBirth"))
+                ->setText(QStringLiteral("780412"));
+            fmLogin->findChild<QPushButton *>(QStringLiteral("btnLogin"))->click();
+        });
+        QList<bool> enabled;
+        bool connected = false;
+        std::function<void(int)> poll = [&](int triesLeft) {
+            QTimer::singleShot(10, [&, triesLeft] {
+                TfmCompetMain *m = nullptr;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *c = qobject_cast<TfmCompetMain *>(w); c && c->isVisible())
+                        m = c;
+                if (m) {
+                    connected = DataModule1 && DataModule1->UniConnection1->isConnected();
+                    for (const char *name :
+                         {"btnDirectorEdit", "btnCenterInfo", "btnRegFight", "btnRegPumsae"})
+                        enabled << m->findChild<QPushButton *>(QLatin1String(name))->isEnabled();
+                    m->close();
+                } else if (triesLeft > 0) {
+                    poll(triesLeft - 1);
+                } else {
+                    QCoreApplication::quit();
+                }
+            });
+        };
+        poll(2000);
+        const int code = RunApplication(*qobject_cast<VornApplication *>(qApp), binary);
+        QVERIFY2(rec.shown.isEmpty(), qPrintable(rec.lastText()));
+        QCOMPARE(code, 0);
+        QVERIFY(connected);
+        QCOMPARE(enabled, (QList<bool>{true, false, true, false}));
+        QCOMPARE(LoginMode, 0);
+        QCOMPARE(DirectorId, 1);
+        QSettings().remove(QStringLiteral("Database"));
+    }
+
+    // Entries added, edited and deleted through the list window; the server renumbers, keeps the
+    // category's price and prints the confirmation with masked resident numbers.
+    void entriesThroughTheListWindow()
+    {
+        TDataModule1 dm(m_server->client(), GlobalVars::SessionBinding());
+        testsession::official(demo::kApproved);
+        testsession::bind(dm);
+        TfmAthletes w;
+        w.show();
+        QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5));
+        MessageService::Recorder rec;
+        const QStringList before = names(w.gridAthlete);
+
+        whenEditorOpens(&w, 1, 1, QStringLiteral("서버하나"), QStringLiteral("1402013123453"));
+        w.btnAthleteAddClick();
+        QVERIFY2(rec.shown.isEmpty(), qPrintable(rec.lastText()));
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_NAME")).toString(),
+                 QStringLiteral("서버하나"));
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_PRICE")).toDouble(), 50000.0);
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_PAYED")).toInt(), 0);
+
+        whenEditorOpens(&w, 0, 0, QStringLiteral("서버두리"), {});
+        w.btnAthleteEditClick();
+        QVERIFY2(rec.shown.isEmpty(), qPrintable(rec.lastText()));
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_NAME")).toString(),
+                 QStringLiteral("서버두리"));
+        QCOMPARE(names(w.gridAthlete).size(), before.size() + 1);
+
+        const report::Document doc = SparringConfirmation::build(
+            *w.gridAthlete, w.gridSchool->focusedValue(QStringLiteral("SCHOOL_NAME")).toString(),
+            CurCompetName);
+        const QString printed = doc.pageTexts(0).join(QLatin1Char('\n'));
+        QVERIFY2(printed.contains(QStringLiteral("140201-3******")), qPrintable(printed));
+        QVERIFY(!printed.contains(QStringLiteral("1402013123453")));
+
+        QVERIFY(w.gridAthlete->locate(QStringLiteral("A_NAME"), QStringLiteral("서버두리")));
+        rec.answers << QMessageBox::Yes;
+        w.btnAthleteDelClick();
+        QCOMPARE(names(w.gridAthlete), before);
+        data::StoredProc &list = dm.proc(QStringLiteral("APPLIED_ATHLETE_SEL"));
+        for (int r = 0; r < list.recordCount(); ++r)
+            QCOMPARE(list.value(r, QStringLiteral("A_IDX")).toInt(), r + 1);
+    }
+
+    // The official's own record: saved through the window, read back, and printed as a card.
+    void officialRecordSavedAndCardPrinted()
+    {
+        TDataModule1 dm(m_server->client(), GlobalVars::SessionBinding());
+        testsession::official(demo::kApproved);
+        testsession::bind(dm);
+        auto w = std::make_unique<TfmCoachRegist>(nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        MessageService::Recorder rec;
+        auto *email = w->findChild<QLineEdit *>(QStringLiteral("edtEmail"));
+        QVERIFY(email);
+        email->setText(QStringLiteral("minjun@server.example"));
+        w->findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+        QVERIFY(!rec.shown.isEmpty());
+        QVERIFY2(!rec.lastText().contains(QStringLiteral("권한")), qPrintable(rec.lastText()));
+
+        data::StoredProc stored(dm.UniConnection1, QStringLiteral("REGISTED_DIRECTOR_SEL_SEARCH"));
+        stored.setParam(QStringLiteral("RYEAR"), 2026);
+        stored.setParam(QStringLiteral("NAME"), QStringLiteral("김민준"));
+        stored.setParam(QStringLiteral("JUMIN"), QStringLiteral("7804121158810"));
+        stored.open();
+        QCOMPARE(stored.fieldString("M_EMAIL"), QStringLiteral("minjun@server.example"));
+        QCOMPARE(stored.fieldString("APPROVED").toInt(), 1);
+
+        auto *grid = w->findChild<ResultGrid *>(QStringLiteral("gridSchool"));
+        QVERIFY(grid->locate(QStringLiteral("SCHOOL_NAME"), QStringLiteral("서울체육고등학교")));
+        NameTagData row;
+        QVERIFY(w->nameTagData(row));
+        QVERIFY(!row.d_picture.isEmpty());
+        const QStringList card = NameTagDocument(row, CardKind::Official).pageTexts(0);
+        QVERIFY(card.contains(QStringLiteral("김민준")));
+        QVERIFY(card.contains(QStringLiteral("서울체육고등학교")));
+    }
+};
+
+VORN_TEST_MAIN(TestServerFlows)
+#include "tst_serverflows.moc"
