@@ -1,6 +1,12 @@
 #!/bin/sh
-# Builds and runs every benchmark of the project. Prints each benchmark's figures and, for each
-# comparison, a line "ratio NAME VALUE" (ours divided by the baseline). Never fails on a figure.
+# Builds and runs every benchmark of the project. Prints each benchmark's figures: for each
+# comparison a line "ratio NAME VALUE" (ours divided by the baseline), and for each user action
+# over a slow link a line "roundtrips ACTION N" with its time and budget. Never fails on a figure.
+#
+# bench_roundtrips uses the Firebird server on this machine (server/setup-server.sh; root and the
+# passwords VORN_SYSDBA_PASSWORD, VORN_CLIENT_PASSWORD, VORN_STAFF_PASSWORD); without them it says
+# so in one line and is skipped. When the server is shared, name its lock file in VORN_SERVER_LOCK:
+# the benchmark then runs holding it (flock).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -17,6 +23,14 @@ export VORN_SOURCE_DIR="$root"
 for src in "$here"/bench_*.cpp; do
     name=$(basename "$src" .cpp)
     echo "== $name"
+    if [ "$name" = bench_roundtrips ] && [ -n "${VORN_SERVER_LOCK:-}" ]; then
+        if command -v flock >/dev/null 2>&1; then
+            flock "$VORN_SERVER_LOCK" "$build/bench/$name" || echo "$name ended with status $?"
+        else
+            echo "roundtrip benchmark skipped: VORN_SERVER_LOCK is set but flock is not installed"
+        fi
+        continue
+    fi
     "$build/bench/$name" || echo "$name ended with status $?"
 done
 exit 0
