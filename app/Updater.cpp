@@ -300,6 +300,61 @@ void PublishUpdate(data::Connection &connection, const QString &version, const Q
                      kInstallerFileId, installer, ToText(signature)});
 }
 
+QByteArray ReadSecretKeyFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("파일을 읽을 수 없습니다: %1").arg(path));
+    const QByteArray key = FromText(QString::fromLatin1(f.readAll()), kSecretKeyBytes);
+    if (key.isEmpty())
+        throw AppError(QStringLiteral("서명 키 파일이 아닙니다: %1").arg(path));
+    return key;
+}
+
+QString CheckedPublishVersion(const QString &text, bool *notDotted)
+{
+    const QString v = text.trimmed();
+    if (v.isEmpty() || v.size() > 20)
+        throw AppError(QStringLiteral("버전은 1자 이상 20자 이하로 입력하세요."));
+    QStringList parts;
+    if (notDotted)
+        *notDotted = !dottedParts(v, &parts);
+    return v;
+}
+
+SignedInstaller SignForPublishing(const QByteArray &installer, const QString &version,
+                                  const QByteArray &secretKey)
+{
+    if (installer.isEmpty())
+        throw AppError(QStringLiteral("설치 파일이 비어 있습니다."));
+    SignedInstaller s;
+    s.signature = SignInstaller(installer, version, secretKey);
+    // libsodium keeps the public half in the last bytes of the secret key.
+    s.publicKey = secretKey.right(kPublicKeyBytes);
+    if (!VerifyInstaller(installer, version, s.signature, s.publicKey))
+        throw AppError(QStringLiteral("서명을 검증할 수 없습니다. 키 파일을 확인하세요."));
+    s.trusted = VerifyInstaller(installer, version, s.signature, TrustedPublicKey());
+    return s;
+}
+
+QString UntrustedKeyText(const QByteArray &publicKey)
+{
+    const QByteArray trusted = TrustedPublicKey();
+    return QStringLiteral(
+               "이 키는 프로그램이 신뢰하는 업데이트 키가 아니어서 사용자 PC에서 설치되지 않습니다.\n"
+               "서명한 키의 공개키: %1\n프로그램이 신뢰하는 공개키: %2\n"
+               "(프로그램에 내장된 키, 또는 설정 Update/PublicKey의 키)")
+        .arg(ToText(publicKey), trusted.isEmpty()
+                                    ? QStringLiteral("(설정 Update/PublicKey가 올바른 키가 아님)")
+                                    : ToText(trusted));
+}
+
+void RequireTrustedByClients(const SignedInstaller &signedInstaller)
+{
+    if (!signedInstaller.trusted)
+        throw AppError(QStringLiteral("배포하지 않았습니다. ") + UntrustedKeyText(signedInstaller.publicKey));
+}
+
 QByteArray FetchVerifiedInstaller(data::StoredProc &updateFileSel, const QString &version)
 {
     updateFileSel.setParam(QStringLiteral("FILE_ID"), kInstallerFileId);

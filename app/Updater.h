@@ -82,6 +82,33 @@ QByteArray GetInstallerSignature(data::Connection &connection, const QString &fi
 void PublishUpdate(data::Connection &connection, const QString &version, const QByteArray &installer,
                    const QByteArray &signature, const QString &message = {});
 
+// --- Publishing (the staff's tool vorn-publish and the association's desk) --------------
+
+// Reads a secret update key file written by keygen; AppError when the file cannot be read or is
+// not such a key.
+QByteArray ReadSecretKeyFile(const QString &path);
+// The version text as it is published: trimmed, 1 to 20 characters (AppError otherwise).
+// *notDotted is set when it is not dotted numbers (the clients then compare it as text).
+QString CheckedPublishVersion(const QString &text, bool *notDotted = nullptr);
+
+// An installer signed for publishing, and whether the clients will accept it.
+struct SignedInstaller
+{
+    QByteArray signature;
+    QByteArray publicKey; // the public half of the key that signed
+    bool trusted = false; // verifies against TrustedPublicKey()
+};
+// Signs installer and version with the secret key and checks the signature against the key's
+// own public half (AppError when that fails: not a usable key) and against the key the
+// clients trust. An empty installer is refused.
+SignedInstaller SignForPublishing(const QByteArray &installer, const QString &version,
+                                  const QByteArray &secretKey);
+// Why a signature by this key would not be installed by the clients.
+QString UntrustedKeyText(const QByteArray &publicKey);
+// A version the clients cannot verify would show them the mandatory update and then refuse it:
+// nobody could log in. Throws AppError ("배포하지 않았습니다. ...") for such a signature.
+void RequireTrustedByClients(const SignedInstaller &signedInstaller);
+
 // --- Download ---------------------------------------------------------------------------
 
 // The update was refused before anything was saved or started; message() says why and whom

@@ -477,6 +477,19 @@ const std::vector<ProcDef> &procCatalogue()
           {"P_GROUP", ParamType::Integer, 0}},
          {{"ID_CNT", ParamType::Integer, 0}},
          ProcDef::SingleRow},
+        {"ASSOCIATION_INFO_SEL",
+         ProcKind::Select,
+         {},
+         {{"A_NAME", ParamType::VarChar, 50},
+          {"ADDRESS1", ParamType::VarChar, 100},
+          {"ADDRESS2", ParamType::VarChar, 100},
+          {"TELEPHONE", ParamType::VarChar, 50},
+          {"SPARRING_ACCOUNT", ParamType::VarChar, 100},
+          {"PUMSAE_ACCOUNT", ParamType::VarChar, 100},
+          {"ACCOUNT_HOLDER", ParamType::VarChar, 50},
+          {"SUPPORT_CONTACT", ParamType::VarChar, 100},
+          {"SEAL", ParamType::Blob, 0}},
+         ProcDef::SingleRow},
     };
     return all;
 }

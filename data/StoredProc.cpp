@@ -11,6 +11,17 @@ StoredProc::StoredProc(Connection *connection, const QString &procName, QObject 
     if (!m_def)
         throw DbError(QStringLiteral("알 수 없는 서버 프로시저입니다: %1").arg(procName),
                       DbError::Kind::Input);
+    init();
+}
+
+StoredProc::StoredProc(Connection *connection, const ProcDef &def, QObject *parent)
+    : QObject(parent), m_connection(connection), m_def(&def)
+{
+    init();
+}
+
+void StoredProc::init()
+{
     setObjectName(QLatin1String(m_def->name));
     m_inputs.resize(int(m_def->inputs.size()));
     for (const ColumnDef &c : m_def->outputs) {

@@ -19,6 +19,8 @@ class StoredProc : public QObject
     Q_OBJECT
 public:
     StoredProc(Connection *connection, const QString &procName, QObject *parent = nullptr);
+    // A procedure of another catalogue (the staff's desk); the definition must outlive this.
+    StoredProc(Connection *connection, const ProcDef &def, QObject *parent = nullptr);
 
     const ProcDef &def() const { return *m_def; }
     Connection *connection() const { return m_connection; }
@@ -79,6 +81,7 @@ signals:
     void currentRowChanged(int row);
 
 private:
+    void init();
     int requireColumn(const QString &name) const;
     void run();
 

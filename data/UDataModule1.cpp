@@ -1,5 +1,7 @@
 #include "data/UDataModule1.h"
 
+#include "common/AssociationInfo.h"
+#include "common/Log.h"
 #include "data/DbError.h"
 
 TDataModule1 *DataModule1 = nullptr;
@@ -32,6 +34,7 @@ const char *const kSharedProcs[] = {
     "APPLIED_ATHLETE_DEL",
     "APPLIED_ATHLETE_PICTURE_DEL",
     "APPLIED_ATHLETE_UPD_INDEX",
+    "ASSOCIATION_INFO_SEL",
 };
 
 } // namespace
@@ -74,6 +77,32 @@ void TDataModule1::DataModuleCreate(const data::ConnectionSettings &settings, co
     // shows this copy, and it can be long; it opens when somebody asks for it.
     for (const char *lookup : {"ATHLETE_WEIGHT_LOOKUP", "APPLIED_KIND_LOOKUP", "REGISTED_DIRECTOR_LOOK"})
         proc(QLatin1String(lookup)).requery();
+    ReadAssociationDetails();
+}
+
+void TDataModule1::ReadAssociationDetails()
+{
+    AssociationInfo details;
+    try {
+        data::StoredProc &p = proc(QStringLiteral("ASSOCIATION_INFO_SEL"));
+        p.requery();
+        if (p.recordCount() > 0) {
+            details.name = p.fieldString(QStringLiteral("A_NAME"));
+            details.addressLine1 = p.fieldString(QStringLiteral("ADDRESS1"));
+            details.addressLine2 = p.fieldString(QStringLiteral("ADDRESS2"));
+            details.telephone = p.fieldString(QStringLiteral("TELEPHONE"));
+            details.sparringAccount = p.fieldString(QStringLiteral("SPARRING_ACCOUNT"));
+            details.pumsaeAccount = p.fieldString(QStringLiteral("PUMSAE_ACCOUNT"));
+            details.accountHolder = p.fieldString(QStringLiteral("ACCOUNT_HOLDER"));
+            details.supportContact = p.fieldString(QStringLiteral("SUPPORT_CONTACT"));
+            details.seal = p.fieldBytes(QStringLiteral("SEAL"));
+        }
+    } catch (const data::DbError &e) {
+        // A server without the details' lookup still lets the clubs work; the fee boxes say so.
+        Log::warning(QStringLiteral("협회 정보를 읽지 못했습니다: %1")
+                         .arg(e.detail().isEmpty() ? e.message() : e.detail()));
+    }
+    AssociationInfo::setServerDetails(details);
 }
 
 data::StoredProc &TDataModule1::proc(const QString &name) const

@@ -35,6 +35,10 @@ public:
     // numbers) and re-runs the list only when something changed.
     void UpdateAthleteIndexNo();
 
+    // Reads the association's details (ASSOCIATION_INFO_SEL) for the printouts and fee boxes;
+    // done once when the data module connects.
+    void ReadAssociationDetails();
+
 private:
     void DataModuleCreate(const data::ConnectionSettings &settings, const data::Binding &binding);
 

@@ -157,6 +157,9 @@ report::Document NameTagDocument(const NameTagData &row, CardKind kind)
     const QColor blue(0x00, 0x00, 0xff);
     const QColor maroon(0x80, 0x00, 0x00);
     const QImage logo = AssociationLogo(kind);
+    // Nothing is printed for a telephone the association has not entered.
+    const QString telephoneLine =
+        assoc.telephone.trimmed().isEmpty() ? QString() : QStringLiteral("전화: ") + assoc.telephone;
 
     report::Template tpl;
     tpl.title.height = 135;
@@ -187,8 +190,7 @@ report::Document NameTagDocument(const NameTagData &row, CardKind kind)
     items << clipped(
         text(QStringLiteral("school"), 25, 98.7, 63, 6, QStringLiteral("[d_school]"), gulim, 21, true));
     items << centredPicture(QStringLiteral("frontLogo"), 22, 107.3, 61, 16, logo);
-    items << text(QStringLiteral("frontFooter"), 26, 126.5, 48, 7, QStringLiteral("누리태권도협회"), gulim,
-                  21, true, Qt::white);
+    items << text(QStringLiteral("frontFooter"), 26, 126.5, 48, 7, assoc.name, gulim, 21, true, Qt::white);
 
     // Back.
     items << picture(QStringLiteral("backHeadingFill"), 115, 10, 51, 12, solidImage(blue, 51, 12));
@@ -212,21 +214,18 @@ report::Document NameTagDocument(const NameTagData &row, CardKind kind)
             text(QStringLiteral("backAddress"), 103, 106.4, 79, 5,
                  QStringList{assoc.addressLine1, assoc.addressLine2}.join(QLatin1Char(' ')).trimmed(), arial,
                  16, true, Qt::black, Qt::AlignCenter));
-        items << fitted(text(QStringLiteral("backTelephone"), 103, 112.2, 79, 5,
-                             QStringLiteral("전화: ") + assoc.telephone, arial, 16, true, Qt::black,
-                             Qt::AlignCenter));
+        items << fitted(text(QStringLiteral("backTelephone"), 103, 112.2, 79, 5, telephoneLine, arial, 16,
+                             true, Qt::black, Qt::AlignCenter));
     } else {
         items << centredPicture(QStringLiteral("backLogo"), 112.3, 85.2, 59, 19, logo);
         items << fitted(text(QStringLiteral("backAddress1"), 104.9, 105.9, 75, 4.5, assoc.addressLine1, dotum,
                              15, true, Qt::black, Qt::AlignCenter));
         items << fitted(text(QStringLiteral("backAddress2"), 104.9, 110.4, 75, 4.5, assoc.addressLine2, dotum,
                              15, true, Qt::black, Qt::AlignCenter));
-        items << fitted(text(QStringLiteral("backTelephone"), 103, 115.9, 79, 5,
-                             QStringLiteral("전화: ") + assoc.telephone, dotum, 16, true, Qt::black,
-                             Qt::AlignCenter));
+        items << fitted(text(QStringLiteral("backTelephone"), 103, 115.9, 79, 5, telephoneLine, dotum, 16,
+                             true, Qt::black, Qt::AlignCenter));
     }
-    items << text(QStringLiteral("backFooter"), 122.3, 126.5, 48, 7, QStringLiteral("누리태권도협회"), gulim,
-                  21, true, Qt::white);
+    items << text(QStringLiteral("backFooter"), 122.3, 126.5, 48, 7, assoc.name, gulim, 21, true, Qt::white);
 
     report::Record fields;
     fields.insert(QStringLiteral("reg_year"), row.reg_year);

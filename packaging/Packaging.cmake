@@ -19,7 +19,7 @@ set(VORN_PACKAGE_CONTACT "vorn-online maintainers <maintainers@vorn.invalid>"
 # The program, the staff's publishing tool, and what the program finds beside itself: the
 # database scripts that create the demo database (../share/vorn-online/server) and the version
 # file they read.
-install(TARGETS vorn-online vorn-publish RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(TARGETS vorn-online vorn-publish vorn-desk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 file(GLOB VORN_SERVER_SQL CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/server/*.sql)
 install(FILES ${VORN_SERVER_SQL} DESTINATION ${VORN_SHARE_DIR}/server COMPONENT program)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/server/create-db.sh DESTINATION ${VORN_SHARE_DIR}/server
@@ -70,7 +70,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beyond the linked libraries: Qt's platform plugins and the Korean fonts the windows and
 # printouts use; the embedded engine and isql-fb create and serve the demo database when no
 # server is configured; Qt's own Korean texts.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-nanum")
+# libxlsxwriter (the desk's spreadsheet export) is found by the linked libraries; named here too.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-nanum, libxlsxwriter4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-server-core, firebird3.0-utils, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/conffiles)
 

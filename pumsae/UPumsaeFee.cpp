@@ -48,7 +48,10 @@ TPumsaeFeePanel::TPumsaeFeePanel(QWidget *parent)
 
     const AssociationInfo info = AssociationInfo::load();
     auto *account = new QLabel(
-        QStringLiteral("품새 입금계좌: %1\n예금주: %2").arg(info.pumsaeAccount, info.accountHolder), this);
+        info.pumsaeAccount.trimmed().isEmpty()
+            ? AssociationInfo::accountsNotEnteredText()
+            : QStringLiteral("품새 입금계좌: %1\n예금주: %2").arg(info.pumsaeAccount, info.accountHolder),
+        this);
     account->setObjectName(QStringLiteral("lbl3"));
     account->setStyleSheet(QStringLiteral("font-weight: bold;"));
     account->setWordWrap(true);

@@ -90,7 +90,18 @@ report::Template ReceiptTemplate()
     seal.left = 140.3;
     seal.top = 16.8;
     seal.picture = AssociationSeal();
-    t.footer.items = {text(AssociationInfo::load().spacedHeadTitle(), 41.3, 26.8, 113, 24), seal};
+    const AssociationInfo info = AssociationInfo::load();
+    t.footer.items = {text(info.spacedHeadTitle(), 41.3, 26.8, 113, 24), seal};
+    // Where to pay and how to reach the association, as it entered them.
+    for (const auto &[top, line] :
+         {std::pair{2.0, info.printedAccountLine(true)}, std::pair{8.0, info.printedContactLine()}}) {
+        if (line.isEmpty())
+            continue;
+        report::Item it = text(line, 5, top, 180, 12);
+        it.font.bold = false;
+        it.shrinkToFit = true;
+        t.footer.items << it;
+    }
 
     t.pageFooter.height = 10;
     report::Item page = text(QStringLiteral("[Page#]"), 86, 2.2, 20, 13, centre);

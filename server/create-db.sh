@@ -83,6 +83,8 @@ script="$work/create.sql"
     printf '\n'
     cat "$here/update-signature.sql"
     printf '\n'
+    cat "$here/desk.sql"
+    printf '\n'
     cat "$here/grants.sql"
     printf '\n'
     if [ "$demo" -eq 1 ]; then

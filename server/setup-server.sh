@@ -80,4 +80,14 @@ Port=3050
 Database=$db
 User=VORN_CLIENT
 Password=<the value of VORN_CLIENT_PASSWORD>
+
+The association's desk (vorn-desk) reads /etc/xdg/vorn/vorn-desk.conf on the staff's machine
+(readable only by the staff):
+
+[Database]
+Server=<this server's address>
+Port=3050
+Database=$db
+User=VORN_STAFF
+Password=<the value of VORN_STAFF_PASSWORD>
 MSG

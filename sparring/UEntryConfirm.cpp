@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 TSparringFeeBox::TSparringFeeBox(Variant variant, QWidget *parent)
     : QGroupBox(QStringLiteral("대회참가비 및 입금계좌 안내"), parent)
 {
@@ -40,10 +42,12 @@ TSparringFeeBox::TSparringFeeBox(Variant variant, QWidget *parent)
     lbl2->setObjectName(QStringLiteral("lbl2"));
     lbl2->setStyleSheet(QStringLiteral("color: blue;"));
     const QString holder = QStringLiteral("예금주: %1").arg(info.accountHolder);
-    const QString bank =
+    QString bank =
         variant == Variant::School
             ? QStringLiteral("겨루기: %1\n품새: %2\n%3").arg(info.sparringAccount, info.pumsaeAccount, holder)
             : QStringLiteral("%1\n%2").arg(info.sparringAccount, holder);
+    if (variant == Variant::School ? !info.hasAccounts() : info.sparringAccount.trimmed().isEmpty())
+        bank = AssociationInfo::accountsNotEnteredText();
     lbl3 = new QLabel(bank, this);
     lbl3->setObjectName(QStringLiteral("lbl3"));
     lbl3->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -126,10 +130,10 @@ report::Template layout()
         text("frxDBDataset2approved", 175, 0.7, 14, QStringLiteral("[approved]"), cell, centre),
         line("Line3", 1, 6.5, 188, 1),
     };
+    const AssociationInfo info = AssociationInfo::load();
     t.footer.height = 51;
     t.footer.items = {
-        text("Memo14", 36, 27.1, 113, AssociationInfo::load().spacedHeadTitle(),
-             report::Font{QStringLiteral("굴림"), 24}),
+        text("Memo14", 36, 27.1, 113, info.spacedHeadTitle(), report::Font{QStringLiteral("굴림"), 24}),
         Item{.kind = ItemKind::Picture,
              .name = QStringLiteral("Picture1"),
              .left = 135,
@@ -138,6 +142,16 @@ report::Template layout()
              .height = 27.3,
              .picture = AssociationSeal()},
     };
+    // Where to pay and how to reach the association, as it entered them.
+    const report::Font small{QStringLiteral("굴림"), 12, false};
+    for (const auto &[name, top, line] : {std::tuple{"MemoAccount", 2.0, info.printedAccountLine(false)},
+                                          std::tuple{"MemoContact", 8.0, info.printedContactLine()}}) {
+        if (!line.isEmpty()) {
+            Item it = text(name, 5, top, 180, line, small);
+            it.shrinkToFit = true;
+            t.footer.items << it;
+        }
+    }
     t.pageFooter.height = 9;
     t.pageFooter.items = {text("Memo1", 85, 2.2, 20, QStringLiteral("[Page#]"),
                                report::Font{QStringLiteral("Arial"), 13, false}, centre)};

@@ -63,27 +63,11 @@ void writeFile(const QString &path, const QByteArray &bytes, bool secret)
         throw ToolError(QStringLiteral("파일을 쓸 수 없습니다: %1").arg(path));
 }
 
-QByteArray readSecretKey(const QString &path)
-{
-    const QByteArray key = Updater::FromText(QString::fromLatin1(readFile(path)), Updater::kSecretKeyBytes);
-    if (key.isEmpty())
-        throw ToolError(QStringLiteral("서명 키 파일이 아닙니다: %1").arg(path));
-    return key;
-}
-
-// libsodium keeps the public half in the last 32 bytes of the secret key.
-QByteArray publicHalf(const QByteArray &secretKey)
-{
-    return secretKey.right(Updater::kPublicKeyBytes);
-}
-
 QString checkedVersion(const QString &text)
 {
-    const QString v = text.trimmed();
-    static const QRegularExpression dotted(QStringLiteral("^\\d+(\\.\\d+)*$"));
-    if (v.isEmpty() || v.size() > 20)
-        throw ToolError(QStringLiteral("버전은 1자 이상 20자 이하로 입력하세요."));
-    if (!dotted.match(v).hasMatch())
+    bool notDotted = false;
+    const QString v = Updater::CheckedPublishVersion(text, &notDotted);
+    if (notDotted)
         err() << QStringLiteral("주의: '%1'은(는) 점으로 구분된 숫자가 아니어서 글자 순서로 비교됩니다.\n")
                      .arg(v);
     return v;
@@ -117,19 +101,6 @@ data::ConnectionSettings settingsFor(const QString &database, const QString &use
     return s;
 }
 
-// The clients install only what verifies against the key they trust.
-QString untrustedKeyText(const QByteArray &publicKey)
-{
-    const QByteArray trusted = Updater::TrustedPublicKey();
-    return QStringLiteral(
-               "이 키는 프로그램이 신뢰하는 업데이트 키가 아니어서 사용자 PC에서 설치되지 않습니다.\n"
-               "서명한 키의 공개키: %1\n프로그램이 신뢰하는 공개키: %2\n"
-               "(프로그램에 내장된 키, 또는 설정 Update/PublicKey의 키)")
-        .arg(Updater::ToText(publicKey), trusted.isEmpty()
-                                             ? QStringLiteral("(설정 Update/PublicKey가 올바른 키가 아님)")
-                                             : Updater::ToText(trusted));
-}
-
 int keygen(const QStringList &args)
 {
     if (args.size() != 1)
@@ -151,30 +122,26 @@ int signOrPublish(bool publish, const QCommandLineParser &p)
             publish ? QStringLiteral("사용법: vorn-publish publish --key KEYFILE --version V --db "
                                      "DATABASE [--message TEXT] [--user NAME] INSTALLER")
                     : QStringLiteral("사용법: vorn-publish sign --key KEYFILE --version V INSTALLER"));
-    const QByteArray secret = readSecretKey(p.value(QStringLiteral("key")));
+    const QByteArray secret = Updater::ReadSecretKeyFile(p.value(QStringLiteral("key")));
     const QString version = checkedVersion(p.value(QStringLiteral("version")));
     const QByteArray installer = readFile(args[0]);
     if (installer.isEmpty())
         throw ToolError(QStringLiteral("설치 파일이 비어 있습니다: %1").arg(args[0]));
-    const QByteArray signature = Updater::SignInstaller(installer, version, secret);
-    if (!Updater::VerifyInstaller(installer, version, signature, publicHalf(secret)))
-        throw ToolError(QStringLiteral("서명을 검증할 수 없습니다. 키 파일을 확인하세요."));
-    const bool trusted = Updater::VerifyInstaller(installer, version, signature, Updater::TrustedPublicKey());
+    const Updater::SignedInstaller signedInstaller = Updater::SignForPublishing(installer, version, secret);
     if (!publish) {
-        if (!trusted)
-            err() << QStringLiteral("주의: ") << untrustedKeyText(publicHalf(secret)) << '\n';
-        out() << Updater::ToText(signature) << '\n';
+        if (!signedInstaller.trusted)
+            err() << QStringLiteral("주의: ") << Updater::UntrustedKeyText(signedInstaller.publicKey) << '\n';
+        out() << Updater::ToText(signedInstaller.signature) << '\n';
         return 0;
     }
-    // A version the clients cannot verify would show them the mandatory update and then refuse
-    // it: nobody could log in. Nothing is written.
-    if (!trusted)
-        throw ToolError(QStringLiteral("배포하지 않았습니다. ") + untrustedKeyText(publicHalf(secret)));
+    // Nothing is written for a version the clients would refuse.
+    Updater::RequireTrustedByClients(signedInstaller);
     data::Connection conn;
     const data::ConnectionSettings s =
         settingsFor(p.value(QStringLiteral("db")), p.value(QStringLiteral("user")));
     conn.setSettings(s);
-    Updater::PublishUpdate(conn, version, installer, signature, p.value(QStringLiteral("message")));
+    Updater::PublishUpdate(conn, version, installer, signedInstaller.signature,
+                           p.value(QStringLiteral("message")));
     out() << QStringLiteral("버전 %1 배포 완료: %2 (%3 바이트)\n")
                  .arg(version, s.displayAddress())
                  .arg(installer.size());

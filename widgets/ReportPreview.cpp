@@ -1,7 +1,9 @@
 #include "widgets/ReportPreview.h"
 
+#include "common/AssociationInfo.h"
 #include "common/Log.h"
 #include "widgets/MessageService.h"
+#include "widgets/PhotoFrame.h"
 #include "widgets/WindowArea.h"
 
 #include <QApplication>
@@ -26,7 +28,12 @@ static void initReportResources()
 QImage AssociationSeal()
 {
     initReportResources();
-    return QImage(QStringLiteral(":/reports/seal.png"));
+    const QImage own(QStringLiteral(":/reports/seal.png"));
+    // The association's own seal, when it entered one, in the place and size of ours.
+    const QImage entered = PhotoFrame::decode(AssociationInfo::load().seal);
+    if (entered.isNull())
+        return own;
+    return entered.scaled(own.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 ReportPreview::ReportPreview(report::Document document, const QString &title, QWidget *parent)

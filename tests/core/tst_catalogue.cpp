@@ -129,12 +129,16 @@ private slots:
         }
     }
 
-    void catalogueHasFiftyDistinctProcedures()
+    // The fifty the windows call and the lookup of the association's details; none of the desk's.
+    void catalogueHasFiftyOneDistinctProcedures()
     {
         QSet<QString> names;
-        for (const ProcDef &p : procCatalogue())
+        for (const ProcDef &p : procCatalogue()) {
             names.insert(QLatin1String(p.name));
-        QCOMPARE(names.size(), 50);
+            QVERIFY2(!QLatin1String(p.name).startsWith(QLatin1String("DESK_")), p.name);
+        }
+        QCOMPARE(names.size(), 51);
+        QVERIFY(names.contains(QStringLiteral("ASSOCIATION_INFO_SEL")));
     }
 };
 

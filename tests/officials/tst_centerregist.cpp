@@ -1,4 +1,5 @@
 #include "app/GlobalVars.h"
+#include "common/AssociationInfo.h"
 #include "common/Report.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
@@ -183,8 +184,19 @@ private slots:
         const QStringList texts = NameTagDocument(row, CardKind::Dojang).pageTexts(0);
         for (const char *t : {"2027", "박지훈", "직위: ", "관 장", "소속: ", "새이름태권도장"})
             QVERIFY2(texts.contains(QString::fromUtf8(t)), t);
-        QVERIFY(
-            std::any_of(texts.begin(), texts.end(), [](const QString &t) { return t.startsWith("전화: "); }));
+        // The demo's association has entered no telephone: no bare "전화: " line on the card.
+        auto telephone = [](const QStringList &printed) {
+            return std::find_if(printed.begin(), printed.end(),
+                                [](const QString &t) { return t.startsWith(QStringLiteral("전화:")); });
+        };
+        QVERIFY(telephone(texts) == texts.end());
+        AssociationInfo entered;
+        entered.telephone = QStringLiteral("02-555-0199");
+        AssociationInfo::setServerDetails(entered);
+        const QStringList withTelephone = NameTagDocument(row, CardKind::Dojang).pageTexts(0);
+        AssociationInfo::setServerDetails({});
+        QVERIFY(telephone(withTelephone) != withTelephone.end());
+        QCOMPARE(*telephone(withTelephone), QStringLiteral("전화: 02-555-0199"));
 
         click(*w, "btnReportNametag");
         bool opened = false;

@@ -1,5 +1,6 @@
 #include "PumsaeFixture.h"
 #include "app/WorkWindows.h"
+#include "common/AssociationInfo.h"
 #include "data/DbError.h"
 #include "pumsae/UPumsaeFee.h"
 #include "pumsae/UfmAthletePumEdit.h"
@@ -581,6 +582,24 @@ private slots:
         w->feePanel()->setTotalText(QString());
         click("btnCalculate");
         QCOMPARE(total(), QStringLiteral("140,000원"));
+    }
+
+    void feePanelSaysWhenTheAccountIsNotEntered()
+    {
+        // The association has entered nothing yet: no placeholder account, but a plain word.
+        AssociationInfo::setServerDetails({});
+        open();
+        auto account = [this] { return w->feePanel()->findChild<QLabel *>(QStringLiteral("lbl3"))->text(); };
+        QCOMPARE(account(), AssociationInfo::accountsNotEnteredText());
+        delete w;
+
+        AssociationInfo entered;
+        entered.pumsaeAccount = QStringLiteral("농협 301-0123-4567-89");
+        entered.accountHolder = QStringLiteral("누리태권도협회");
+        AssociationInfo::setServerDetails(entered);
+        open();
+        AssociationInfo::setServerDetails({});
+        QCOMPARE(account(), QStringLiteral("품새 입금계좌: 농협 301-0123-4567-89\n예금주: 누리태권도협회"));
     }
 
     void launcherCreatesTheWindow()

@@ -1,4 +1,5 @@
 #include "app/GlobalVars.h"
+#include "common/AssociationInfo.h"
 #include "data/UDataModule1.h"
 #include "sparring/UEntryConfirm.h"
 #include "sparring/UfmAthleteEdit.h"
@@ -465,7 +466,8 @@ private slots:
         QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("DIRECTOR_ID")).toInt(), CurAssignDirectorId);
         QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("SCHOOL_ID")).toInt(), CurSchoolId);
         QCOMPARE(w.feeBox->pnlTotal->text(), QStringLiteral("50,000원"));
-        QCOMPARE(w.feeBox->lbl3->text().count(QLatin1Char('\n')), 1); // account and holder
+        // The demo has no association details: the box says so rather than showing placeholders.
+        QCOMPARE(w.feeBox->lbl3->text(), AssociationInfo::accountsNotEnteredText());
     }
 
     void registeredDojang()

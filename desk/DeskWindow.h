@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/ResultSetModel.h"
+#include "data/StoredProc.h"
+
+#include <QWidget>
+
+// What every work window of the desk shares: the staff connection, its procedures by name from
+// the desk's catalogue, and loading its lists the first time it is shown.
+class TDeskWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    TDeskWindow(data::Connection *connection, QWidget *parent);
+
+    data::Connection *connection() const { return m_connection; }
+    bool isOpened() const { return IS_OPENED; }
+
+public slots:
+    // Loads the window's lists; runs once, when the window is first shown.
+    virtual void FormShow() = 0;
+
+protected:
+    // A component for a procedure of the desk's catalogue, owned by the window.
+    data::StoredProc *proc(const char *name);
+    // The data source of a select component.
+    data::ResultSetModel *source(data::StoredProc *proc);
+    void showEvent(QShowEvent *event) override;
+
+    bool IS_OPENED = false;
+
+private:
+    data::Connection *m_connection;
+};
+
+// Opens a closed result set or runs an open one again.
+void Requery(data::StoredProc &proc);
