@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -170,9 +171,6 @@ int RunApplication(VornApplication &app, const QString &programFile)
         login->setProgramFile(programFile);
     if (login->exec() != QDialog::Accepted)
         return 0;
-    // The login's attachment is not needed until the school search; give it back to the server.
-    login->connection()->close();
-
     std::unique_ptr<TDataModule1> dataModule;
     std::unique_ptr<TfmCompetMain> mainWindow;
     try {
@@ -184,6 +182,9 @@ int RunApplication(VornApplication &app, const QString &programFile)
         return 1;
     }
     mainWindow->show();
+    // The login's attachment is not needed until the school search; it goes back to the server
+    // once the main window is up, so the user does not wait for its commit and detach.
+    QTimer::singleShot(0, login.get(), [connection = login->connection()] { connection->close(); });
     app.setQuitOnLastWindowClosed(true);
     const int code = app.exec();
     mainWindow.reset();

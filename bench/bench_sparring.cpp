@@ -1,7 +1,8 @@
 // Sparring entry list with 10,000 entries of one team: opening the list (procedure call, model,
-// grid sort and merge) against isql-fb fetching the same procedure; renumbering 1,000 entries
-// against isql-fb running the same 1,000 calls in one transaction; the 1,000-row confirmation
-// written to PDF.
+// grid sort and merge) against the Firebird client library fetching the same procedure on a
+// prepared statement; renumbering 1,000 entries against the client library running the same
+// 1,000 calls in one transaction; the 1,000-row confirmation written to PDF. Both baselines run in
+// this process on an attachment of their own, so no program start-up is counted.
 #include "app/Application.h"
 #include "data/Connection.h"
 #include "data/UDataModule1.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <firebird/Interface.h>
+#include <vector>
 
 namespace {
 
@@ -41,23 +44,116 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
-// One isql-fb run of a script against the database file; milliseconds of wall time.
-double isql(const QString &db, const QString &script)
+// The Firebird client library on its own: an attachment of the bench's own to the same database,
+// bound to the same official as the data module's connection.
+class Raw
 {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                                        QStringLiteral("-user"), QStringLiteral("SYSDBA"), db});
-    QElapsedTimer t;
-    t.start();
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-        say(QStringLiteral("isql-fb failed: ") + QString::fromUtf8(p.readAllStandardError()));
-        return -1;
+public:
+    explicit Raw(const QString &db)
+    {
+        using namespace Firebird;
+        IUtil *util = m_master->getUtilInterface();
+        IXpbBuilder *dpb = util->getXpbBuilder(&m_st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&m_st, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(&m_st, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertString(&m_st, isc_dpb_config, "Providers = Engine12");
+        m_att = m_master->getDispatcher()->attachDatabase(&m_st, QFile::encodeName(db).constData(),
+                                                          dpb->getBufferLength(&m_st), dpb->getBuffer(&m_st));
+        dpb->dispose();
+        ITransaction *tra = m_att->startTransaction(&m_st, 0, nullptr);
+        fetchAll(tra, "SELECT * FROM REGISTED_DIRECTOR_SEL_SEARCH(2026, '김민준', '7804121158810')");
+        tra->commit(&m_st);
     }
-    return t.nsecsElapsed() / 1e6;
-}
+    ~Raw()
+    {
+        if (m_att)
+            m_att->detach(&m_st);
+    }
+
+    // Milliseconds to run a prepared select and fetch every row (read-only read-committed, as the
+    // gateway's selects); rows in *count.
+    double fetch(const char *sql, int *count)
+    {
+        using namespace Firebird;
+        const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                     isc_tpb_rec_version};
+        ITransaction *tra = m_att->startTransaction(&m_st, sizeof tpb, tpb);
+        IStatement *stmt =
+            m_att->prepare(&m_st, tra, 0, sql, SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        QElapsedTimer t;
+        t.start();
+        *count = run(stmt, tra);
+        const double ms = t.nsecsElapsed() / 1e6;
+        stmt->free(&m_st);
+        tra->commit(&m_st);
+        return ms;
+    }
+
+    // Milliseconds to run one prepared EXECUTE PROCEDURE per pair of inputs and commit, all in one
+    // transaction.
+    double calls(const char *sql, const QVector<QPair<int, int>> &inputs)
+    {
+        using namespace Firebird;
+        ITransaction *tra = m_att->startTransaction(&m_st, 0, nullptr);
+        IStatement *stmt =
+            m_att->prepare(&m_st, tra, 0, sql, SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata *in = stmt->getInputMetadata(&m_st);
+        std::vector<unsigned char> buf(in->getMessageLength(&m_st));
+        const unsigned o0 = in->getOffset(&m_st, 0), n0 = in->getNullOffset(&m_st, 0);
+        const unsigned o1 = in->getOffset(&m_st, 1), n1 = in->getNullOffset(&m_st, 1);
+        const bool smallSecond = in->getType(&m_st, 1) == SQL_SHORT;
+        QElapsedTimer t;
+        t.start();
+        for (const auto &[first, second] : inputs) {
+            *reinterpret_cast<ISC_LONG *>(&buf[o0]) = first;
+            *reinterpret_cast<short *>(&buf[n0]) = 0;
+            if (smallSecond)
+                *reinterpret_cast<ISC_SHORT *>(&buf[o1]) = ISC_SHORT(second);
+            else
+                *reinterpret_cast<ISC_LONG *>(&buf[o1]) = second;
+            *reinterpret_cast<short *>(&buf[n1]) = 0;
+            stmt->execute(&m_st, tra, in, buf.data(), nullptr, nullptr);
+        }
+        tra->commit(&m_st);
+        const double ms = t.nsecsElapsed() / 1e6;
+        in->release();
+        stmt->free(&m_st);
+        return ms;
+    }
+
+    // Runs a statement without results in a transaction of its own.
+    void exec(const char *sql)
+    {
+        Firebird::ITransaction *tra = m_att->startTransaction(&m_st, 0, nullptr);
+        m_att->execute(&m_st, tra, 0, sql, SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+        tra->commit(&m_st);
+    }
+
+private:
+    void fetchAll(Firebird::ITransaction *tra, const char *sql)
+    {
+        Firebird::IStatement *stmt = m_att->prepare(&m_st, tra, 0, sql, SQL_DIALECT_V6, 0);
+        run(stmt, tra);
+        stmt->free(&m_st);
+    }
+
+    int run(Firebird::IStatement *stmt, Firebird::ITransaction *tra)
+    {
+        Firebird::IMessageMetadata *out = stmt->getOutputMetadata(&m_st);
+        std::vector<unsigned char> row(out->getMessageLength(&m_st));
+        Firebird::IResultSet *rs = stmt->openCursor(&m_st, tra, nullptr, nullptr, out, 0);
+        int n = 0;
+        while (rs->fetchNext(&m_st, row.data()) == Firebird::IStatus::RESULT_OK)
+            ++n;
+        rs->close(&m_st);
+        out->release();
+        return n;
+    }
+
+    Firebird::IMaster *m_master = Firebird::fb_get_master_interface();
+    Firebird::ThrowStatusWrapper m_st{m_master->getStatus()};
+    Firebird::IAttachment *m_att = nullptr;
+};
 
 // The same column table the school window's athlete grid uses.
 QVector<GridColumn> athleteColumns(TDataModule1 &dm)
@@ -172,30 +268,8 @@ int main(int argc, char *argv[])
         sel.open();
         for (int r = 0; r < sel.recordCount(); ++r)
             renumberIds << sel.value(r, QStringLiteral("ID")).toInt();
-        conn.close(); // embedded: isql-fb needs the file to itself
+        conn.close();
     }
-
-    // Baselines: isql-fb's own start and attach are taken off, leaving the fetch / the calls.
-    QVector<double> empty, fetch, calls;
-    QString renumberScript = QStringLiteral("SET TRANSACTION;\n");
-    for (int i = 0; i < renumberIds.size(); ++i)
-        renumberScript += QStringLiteral("EXECUTE PROCEDURE APPLIED_ATHLETE_UPD_INDEX(%1, %2);\n")
-                              .arg(renumberIds.at(i))
-                              .arg(i + 1);
-    renumberScript += QStringLiteral("COMMIT;\n");
-    for (int i = 0; i < kRuns; ++i) {
-        empty << isql(db, QStringLiteral("SELECT 1 FROM RDB$DATABASE;\n"));
-        fetch << isql(db, QStringLiteral("SELECT * FROM APPLIED_ATHLETE_SEL(1, 1, 3);\n"));
-        calls << isql(db, renumberScript);
-    }
-    const double isqlStart = median(empty);
-    const double isqlFetch = std::max(0.1, median(fetch) - isqlStart);
-    const double isqlCalls = std::max(0.1, median(calls) - isqlStart);
-    say(QStringLiteral("isql-fb start and attach: %1 ms").arg(isqlStart, 0, 'f', 1));
-    say(QStringLiteral("isql-fb fetch of %1 rows: %2 ms").arg(kBigTeam).arg(isqlFetch, 0, 'f', 1));
-    say(QStringLiteral("isql-fb %1 calls in one transaction: %2 ms")
-            .arg(kRenumberTeam)
-            .arg(isqlCalls, 0, 'f', 1));
 
     TDataModule1 dm(settings, official);
     data::StoredProc &list = dm.proc(QStringLiteral("APPLIED_ATHLETE_SEL"));
@@ -206,36 +280,54 @@ int main(int argc, char *argv[])
     list.setParam(QStringLiteral("DIRECTOR"), 1);
     list.setParam(QStringLiteral("SCHOOL"), 3);
     list.open();
-    QVector<double> open;
+    Raw raw(db);
+    // Ours and the baseline take turns, so that both see the same machine load.
+    QVector<double> open, fetch;
+    int fetched = 0;
     for (int i = 0; i < kRuns; ++i) {
+        fetch << raw.fetch("SELECT * FROM APPLIED_ATHLETE_SEL(1, 1, 3)", &fetched);
         QElapsedTimer t;
         t.start();
         list.refresh(); // procedure call, model reset, sort, merge, footer sum, focus
         open << t.nsecsElapsed() / 1e6;
     }
     const double ours = median(open);
+    const double baseFetch = median(fetch);
+    say(QStringLiteral("client library fetch of %1 rows on a prepared statement: %2 ms")
+            .arg(fetched)
+            .arg(baseFetch, 0, 'f', 1));
     say(QStringLiteral("open list of %1 rows (call, model, sort, merge): %2 ms (rows %3, sum %4)")
             .arg(kBigTeam)
             .arg(ours, 0, 'f', 1)
             .arg(grid.rowCount())
             .arg(grid.gridModel()->footerText(
                 grid.gridModel()->columnIndex(QStringLiteral("gridAthleteA_PRICE")))));
-    say(QStringLiteral("ratio open_list_10000 %1").arg(ours / isqlFetch, 0, 'f', 2));
+    say(QStringLiteral("ratio open_list_10000 %1").arg(ours / baseFetch, 0, 'f', 2));
 
     list.setParam(QStringLiteral("SCHOOL"), 5);
     list.refresh();
-    QVector<double> renumber;
+    QVector<QPair<int, int>> numbers;
+    for (int i = 0; i < renumberIds.size(); ++i)
+        numbers.append({renumberIds.at(i), i + 1});
+    QVector<double> renumber, calls;
     for (int i = 0; i < kRuns; ++i) {
+        calls << raw.calls("EXECUTE PROCEDURE APPLIED_ATHLETE_UPD_INDEX(?, ?)", numbers);
+        // Every number off again, so that each run renumbers the whole team.
+        raw.exec("UPDATE APPLIED_ATHLETE SET A_IDX = 0 WHERE COMPET_ID = 1 AND SCHOOL_ID = 5");
         QElapsedTimer t;
         t.start();
-        dm.UpdateAthleteIndexNo(); // list, 1,000 calls in one transaction, list again
+        dm.UpdateAthleteIndexNo(); // list, the 1,000 numbers in one transaction, list again
         renumber << t.nsecsElapsed() / 1e6;
     }
     const double oursRenumber = median(renumber);
+    const double baseCalls = median(calls);
+    say(QStringLiteral("client library %1 calls in one transaction: %2 ms")
+            .arg(numbers.size())
+            .arg(baseCalls, 0, 'f', 1));
     say(QStringLiteral("renumber %1 entries (with both list runs): %2 ms")
             .arg(kRenumberTeam)
             .arg(oursRenumber, 0, 'f', 1));
-    say(QStringLiteral("ratio renumber_1000 %1").arg(oursRenumber / isqlCalls, 0, 'f', 2));
+    say(QStringLiteral("ratio renumber_1000 %1").arg(oursRenumber / baseCalls, 0, 'f', 2));
 
     QElapsedTimer t;
     t.start();

@@ -1,9 +1,13 @@
 #!/bin/sh
-# Builds and runs every benchmark of the project. Prints each benchmark's figures and, for each
-# comparison, a line "ratio NAME VALUE" (ours divided by the baseline). Never fails on a figure.
-# The load run (bench_load) needs the local Firebird server: root and the passwords in
-# VORN_SYSDBA_PASSWORD, VORN_CLIENT_PASSWORD and VORN_STAFF_PASSWORD; it runs 20 clients for 60 s in
-# each of its modes (server running, killed and restarted, frozen).
+# Builds and runs every benchmark of the project. Prints each benchmark's figures: for each
+# comparison a line "ratio NAME VALUE" (ours divided by the baseline), and for each user action
+# over a slow link a line "roundtrips ACTION N" with its time and budget. Never fails on a figure.
+#
+# bench_roundtrips and the load run (bench_load) use the Firebird server on this machine
+# (server/setup-server.sh; root and the passwords VORN_SYSDBA_PASSWORD, VORN_CLIENT_PASSWORD,
+# VORN_STAFF_PASSWORD); without them each says so in one line and is skipped. The load run runs
+# 20 clients for 60 s in each of its modes (server running, killed and restarted, frozen). When
+# the server is shared, name its lock file in VORN_SERVER_LOCK: those two then run holding it.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -48,6 +52,14 @@ for src in "$here"/bench_*.cpp; do
         continue
     fi
     echo "== $name"
+    if [ "$name" = bench_roundtrips ] && [ -n "${VORN_SERVER_LOCK:-}" ]; then
+        if command -v flock >/dev/null 2>&1; then
+            flock "$VORN_SERVER_LOCK" "$build/bench/$name" || echo "$name ended with status $?"
+        else
+            echo "roundtrip benchmark skipped: VORN_SERVER_LOCK is set but flock is not installed"
+        fi
+        continue
+    fi
     "$build/bench/$name" || echo "$name ended with status $?"
 done
 exit 0

@@ -17,6 +17,7 @@
 #include "widgets/ResultGridView.h"
 #include "widgets/SlotGuard.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
@@ -210,6 +211,13 @@ void TfmAthletesPum::buildLayout()
                        &TfmAthletesPum::gridCenterFocusedRecordChanged);
     SlotGuard::connect(gridAthlete, &ResultGrid::focusedRowChanged, this,
                        &TfmAthletesPum::gridAthleteFocusedRecordChanged);
+}
+
+void TfmAthletesPum::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        IS_OPENED = false;
 }
 
 void TfmAthletesPum::takeCompetRow()

@@ -49,6 +49,10 @@ public slots:
     void btnCalculateClick() override;
     void btnPrintClick();
 
+protected:
+    // A closed window (freed a moment later) no longer follows the shared lists.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildLayout();
     void LoadAthleteList(int competId, int centerId);

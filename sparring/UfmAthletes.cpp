@@ -12,6 +12,7 @@
 #include "widgets/ResultGrid.h"
 #include "widgets/SlotGuard.h"
 
+#include <QCloseEvent>
 #include <QDate>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -221,6 +222,13 @@ void TfmAthletes::setupSchoolGrid()
 void TfmAthletes::takeCompetition()
 {
     readCompetition(CurCompetId, CurCompetName, CurCompetStatus);
+}
+
+void TfmAthletes::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        IS_OPENED = false;
 }
 
 void TfmAthletes::openCompetitions()

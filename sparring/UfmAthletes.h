@@ -47,6 +47,9 @@ protected:
     enum class Variant { School, Dojang };
     TfmAthletes(Variant variant, QWidget *parent);
 
+    // A closed window (freed a moment later) no longer follows the shared lists: the window
+    // opened in its place refreshes them, and this one must not load its entries again.
+    void closeEvent(QCloseEvent *event) override;
     // Opening steps 1 to 3: competitions, the three competition values, the caption.
     void openCompetitions();
     // The official an added entry belongs to.

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 
 using namespace GlobalVars;
@@ -122,6 +123,22 @@ private slots:
         TfmAthletesPum::EditorRunner = nullptr;
         delete w;
         fx.stop();
+    }
+
+    // A window closed while another opens in its place (it is freed a moment later) does not
+    // load its entries again when the new window refreshes the shared competitions.
+    void closedWindowLeavesSharedLists()
+    {
+        open();
+        auto *entries = w->findChild<data::StoredProc *>(QStringLiteral("APPLIED_ATHLETE2_SEL"));
+        QVERIFY(entries);
+        QSignalSpy loads(entries, &data::StoredProc::refreshed);
+        data::StoredProc &compet = fx.dm->proc(QStringLiteral("COMPETITIONS_SEL_SHOW"));
+        compet.refresh();
+        QCOMPARE(loads.count(), 1); // an open window follows the shared competitions
+        QVERIFY(w->close());
+        compet.refresh();
+        QCOMPARE(loads.count(), 1);
     }
 
     void opensOnFirstCompetitionAndDojang()

@@ -17,8 +17,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -142,6 +144,24 @@ private slots:
         QCOMPARE(total(w), QStringLiteral("0원"));
         QCOMPARE(w.lblCompetName->text(),
                  QStringLiteral("온라인 대회접수(겨루기) - 2026 교육감기 태권도대회"));
+    }
+
+    // A window closed while another opens in its place (it is freed a moment later) does not
+    // load its entries again when the new window refreshes the shared lists.
+    void closedWindowLeavesSharedLists()
+    {
+        loginOfficial();
+        QPointer<TfmAthletes> w = new TfmAthletes; // freed when closed
+        w->show();
+        QSignalSpy loads(&list(), &data::StoredProc::refreshed);
+        data::StoredProc &schools = m_dm->proc(QStringLiteral("DIRECTORS_ASSIGNSCHOOL_SEL"));
+        schools.refresh();
+        QCOMPARE(loads.count(), 1); // an open window follows the shared school list
+        QVERIFY(w->close());
+        schools.refresh();
+        m_dm->proc(QStringLiteral("COMPETITIONS_SEL_SHOW")).refresh();
+        QCOMPARE(loads.count(), 1);
+        QTRY_VERIFY(w.isNull());
     }
 
     void statusRule_data()

@@ -1,0 +1,773 @@
+// Round trips and time of every user action over a slow link: the program's own start-up, login,
+// windows and data module against the association's server on this machine (server/setup-server.sh),
+// reached through a relay that holds every packet 10 ms each way (20 ms per round trip) and counts
+// the round trips. Entry lists of 1,000 and 10,000 entries. Prints one line per action:
+//   roundtrips ACTION N  ms T  budget B
+// The benchmark needs root, the firebird user, the three server passwords (VORN_SYSDBA_PASSWORD,
+// VORN_CLIENT_PASSWORD, VORN_STAFF_PASSWORD), isql-fb and python3 with the relay
+// (VORN_LATENCY_RELAY, by default ../shared/tools/latency-relay.py beside the source folder);
+// without them it says why and ends without figures. Run it alone on the server (bench/run.sh
+// takes the lock named by VORN_SERVER_LOCK).
+#include "app/Application.h"
+#include "app/GlobalVars.h"
+#include "app/Startup.h"
+#include "app/UfmCompetMain.h"
+#include "app/uLogin.h"
+#include "data/Connection.h"
+#include "data/StoredProc.h"
+#include "data/UDataModule1.h"
+#include "pumsae/UfmAthletePumEdit.h"
+#include "pumsae/UfmAthletesPum.h"
+#include "sparring/UfmAthleteEdit.h"
+#include "sparring/UfmAthletes.h"
+#include "widgets/MessageService.h"
+#include "widgets/ReportPreview.h"
+#include "widgets/ResultGrid.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <functional>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const int kDelayMs = 10; // each way
+
+void say(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString sourceDir()
+{
+    const QString env = qEnvironmentVariable("VORN_SOURCE_DIR");
+    return env.isEmpty() ? QStringLiteral(VORN_SOURCE_DIR) : env;
+}
+
+QString relayScript()
+{
+    const QString env = qEnvironmentVariable("VORN_LATENCY_RELAY");
+    return env.isEmpty()
+               ? QDir(sourceDir()).absoluteFilePath(QStringLiteral("../shared/tools/latency-relay.py"))
+               : env;
+}
+
+// ---- the relay's totals ----------------------------------------------------------------------
+
+sockaddr_in loopback(quint16 port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+// The relay's round trips so far; -1 when it does not answer.
+int relayTurns(quint16 control)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const sockaddr_in a = loopback(control);
+    QByteArray line;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0) {
+        char buf[256];
+        ssize_t got;
+        while (!line.contains('\n') && (got = ::recv(fd, buf, sizeof buf, 0)) > 0)
+            line.append(buf, got);
+    }
+    ::close(fd);
+    for (const QByteArray &field : line.trimmed().split(' ')) {
+        if (field.startsWith("turns="))
+            return field.mid(6).toInt();
+    }
+    return -1;
+}
+
+// Lets queued work run (the pending writes' commit after its quiet moment, repaints) for ms.
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Counts the round trips and the time of one action at a time.
+class Meter
+{
+public:
+    explicit Meter(quint16 control) : m_control(control) {}
+
+    void begin()
+    {
+        // What the event loop does between two clicks: windows closed by the last action go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_turns = relayTurns(m_control);
+        m_clock.start();
+    }
+
+    // Prints the action's line; later counts what the action left for the quiet moment after it
+    // (the commit of autocommitted writes), which the user does not wait for.
+    void end(const QString &action, int budget, bool later = false, const QString &note = {})
+    {
+        const double ms = m_clock.nsecsElapsed() / 1e6;
+        const int turns = relayTurns(m_control) - m_turns;
+        QString line = QStringLiteral("roundtrips %1 %2  ms %3  budget %4")
+                           .arg(action)
+                           .arg(turns)
+                           .arg(ms, 0, 'f', 1)
+                           .arg(budget);
+        if (later) {
+            const int before = relayTurns(m_control);
+            settle(1300);
+            line += QStringLiteral("  later %1").arg(relayTurns(m_control) - before);
+        }
+        if (turns > budget)
+            line += QStringLiteral("  OVER") + (note.isEmpty() ? QString() : QStringLiteral(": ") + note);
+        say(line);
+    }
+
+    quint16 control() const { return m_control; }
+
+private:
+    quint16 m_control;
+    int m_turns = 0;
+    QElapsedTimer m_clock;
+};
+
+template <typename T> T *child(QObject *parent, const char *name)
+{
+    T *w = parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
+    if (!w)
+        qFatal("bench: no control %s", name);
+    return w;
+}
+
+TfmCompetMain *mainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *m = qobject_cast<TfmCompetMain *>(w))
+            return m;
+    }
+    return nullptr;
+}
+
+// Clicks a button that opens a modal dialog of type D; when the dialog shows, shown() runs (to
+// take the figures) and close() ends the dialog.
+template <typename D>
+void whileModal(QAbstractButton *button, const std::function<void()> &shown,
+                const std::function<void(D *)> &close)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, shown, close] {
+        auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        poll->stop();
+        shown();
+        close(d);
+        poll->deleteLater();
+    });
+    poll->start();
+    button->click();
+}
+
+void closePreviews(QWidget *main)
+{
+    for (ReportPreview *p : main->findChildren<ReportPreview *>())
+        p->close();
+    QApplication::processEvents();
+}
+
+// ---- one program run: start-up, login and the work of one kind of user -------------------------
+
+struct Drive
+{
+    QString kind; // "official" or "dojang"
+    int size = 0;
+    QString photo;     // a 12-megapixel picture for the official's record
+    bool once = false; // the actions whose cost does not depend on the list size
+    Meter meter;
+    MessageService::Recorder recorder;
+
+    QString n(const char *action) const
+    {
+        return QStringLiteral("%1_%2").arg(QLatin1String(action)).arg(size);
+    }
+
+    // The protocol's floor for a list: the same procedure run again on a statement of its own
+    // that is already prepared (no window, no model), through the same connection.
+    void floor(const char *proc, const QList<QPair<QString, QVariant>> &inputs, const char *action)
+    {
+        data::StoredProc probe(DataModule1->UniConnection1, QLatin1String(proc));
+        for (const auto &[name, value] : inputs)
+            probe.setParam(name, value);
+        probe.open();
+        meter.begin();
+        probe.refresh();
+        meter.end(n(action), 8);
+    }
+
+    void officialWork(TfmCompetMain *main)
+    {
+        meter.begin();
+        child<QPushButton>(main, "btnRegFight")->click();
+        meter.end(n("open_sparring_list"), 8, false,
+                  QStringLiteral("%1 rows need %2 fetch turns").arg(size).arg(size / 1000 + 1));
+        floor("APPLIED_ATHLETE_SEL",
+              {{QStringLiteral("COMPET"), 1}, {QStringLiteral("DIRECTOR"), 1}, {QStringLiteral("SCHOOL"), 3}},
+              "floor_select_sparring_list");
+        auto *w = qobject_cast<TfmAthletes *>(main->ActiveWorkWindow());
+        if (!w || w->gridAthlete->rowCount() != size) {
+            say(QStringLiteral("sparring list shows %1 rows, expected %2")
+                    .arg(w ? w->gridAthlete->rowCount() : -1)
+                    .arg(size));
+            if (!w)
+                return;
+        }
+
+        if (once) {
+            data::StoredProc &lookup = DataModule1->proc(QStringLiteral("APPLIED_KIND_LOOKUP"));
+            meter.begin();
+            lookup.refresh();
+            meter.end(QStringLiteral("select_prepared"), 2);
+            data::StoredProc &index = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_UPD_INDEX"));
+            index.setParam(QStringLiteral("ID"), w->gridAthlete->value(0, QStringLiteral("ID")));
+            index.setParam(QStringLiteral("A_IDX"), w->gridAthlete->value(0, QStringLiteral("A_IDX")));
+            meter.begin();
+            index.execute();
+            meter.end(QStringLiteral("write_commit_first"), 2, true);
+            meter.begin();
+            index.execute();
+            index.execute();
+            meter.end(QStringLiteral("write_commit_two_in_a_row"), 4, true);
+        }
+
+        // Switching: to the other team (a few entries) and back to the large one; to a
+        // competition without entries and back.
+        w->gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5);
+        meter.begin();
+        w->gridSchool->locate(QStringLiteral("SCHOOL_ID"), 3);
+        meter.end(n("switch_team_sparring"), 6, false,
+                  QStringLiteral("%1 rows need %2 fetch turns").arg(size).arg(size / 1000 + 1));
+        w->gridCompet->locate(QStringLiteral("ID"), 3);
+        meter.begin();
+        w->gridCompet->locate(QStringLiteral("ID"), 1);
+        meter.end(n("switch_competition_sparring"), 6, false,
+                  QStringLiteral("%1 rows need %2 fetch turns").arg(size).arg(size / 1000 + 1));
+
+        if (once) {
+            meter.begin();
+            whileModal<TfmAthleteEdit>(
+                w->btnAthleteAdd, [this] { meter.end(QStringLiteral("open_sparring_editor_add"), 6); },
+                [](TfmAthleteEdit *d) { d->btnCancel->click(); });
+            w->gridAthlete->focusRow(0);
+            meter.begin();
+            whileModal<TfmAthleteEdit>(
+                w->btnAthleteEdit, [this] { meter.end(QStringLiteral("open_sparring_editor_edit"), 6); },
+                [](TfmAthleteEdit *d) { d->btnCancel->click(); });
+        }
+
+        meter.begin();
+        w->btnPrint->click();
+        meter.end(n("print_sparring_confirmation"), 0);
+        closePreviews(main);
+
+        w->gridAthlete->focusRow(size / 2);
+        recorder.answers << QMessageBox::Yes;
+        meter.begin();
+        w->btnAthleteDel->click();
+        meter.end(n("delete_sparring_entry"), 8, true,
+                  QStringLiteral("the list shown anew: %1 rows need %2 fetch turns")
+                      .arg(size - 1)
+                      .arg(size / 1000 + 1));
+        if (w->gridAthlete->rowCount() != size - 1)
+            say(QStringLiteral("after the delete the list shows %1 rows").arg(w->gridAthlete->rowCount()));
+
+        if (!once)
+            return;
+        // The official record with the 2.2 MB photo stored before pictures were scaled.
+        meter.begin();
+        child<QPushButton>(main, "btnDirectorEdit")->click();
+        meter.end(QStringLiteral("open_official_record_2.2MB_photo"), 20, false,
+                  QStringLiteral("a stored blob comes in 64 KB per round trip"));
+        QWidget *record = main->ActiveWorkWindow();
+        recorder.files << photo;
+        meter.begin();
+        child<QPushButton>(record, "btnPicture")->click();
+        meter.end(QStringLiteral("pick_official_photo_12MP"), 0);
+        meter.begin();
+        child<QPushButton>(record, "btnSave")->click();
+        meter.end(QStringLiteral("save_official_record_new_photo"), 20, true);
+        child<QPushButton>(main, "btnRegFight")->click();
+        meter.begin();
+        child<QPushButton>(main, "btnDirectorEdit")->click();
+        meter.end(QStringLiteral("open_official_record_new_photo"), 20);
+        meter.begin();
+        child<QPushButton>(main->ActiveWorkWindow(), "btnSave")->click();
+        meter.end(QStringLiteral("save_official_record_unchanged_photo"), 20, true);
+    }
+
+    void dojangWork(TfmCompetMain *main)
+    {
+        meter.begin();
+        child<QPushButton>(main, "btnRegPumsae")->click();
+        meter.end(n("open_pumsae_list"), 8, false,
+                  QStringLiteral("%1 rows need %2 fetch turns").arg(size).arg(size / 1000 + 1));
+        floor("APPLIED_ATHLETE2_SEL", {{QStringLiteral("COMPET"), 1}, {QStringLiteral("SCHOOL"), 1}},
+              "floor_select_pumsae_list");
+        auto *w = qobject_cast<TfmAthletesPum *>(main->ActiveWorkWindow());
+        if (!w)
+            return;
+        ResultGrid *grid = w->athleteGrid();
+        if (grid->rowCount() != size)
+            say(QStringLiteral("pumsae list shows %1 rows, expected %2").arg(grid->rowCount()).arg(size));
+
+        auto *compet = child<ResultGrid>(w, "gridCompet");
+        compet->locate(QStringLiteral("ID"), 3);
+        meter.begin();
+        compet->locate(QStringLiteral("ID"), 1);
+        meter.end(n("switch_competition_pumsae"), 6, false,
+                  QStringLiteral("%1 rows need %2 fetch turns").arg(size).arg(size / 1000 + 1));
+
+        // Two team entries: the first visit fetches the members, a second visit shows them cached.
+        QVector<int> teams;
+        for (int r = 0; r < grid->rowCount() && teams.size() < 2; ++r) {
+            if (grid->value(r, QStringLiteral("TEAM_NO")).toInt() > 0)
+                teams << r;
+        }
+        if (teams.size() == 2) {
+            grid->focusRow(0);
+            meter.begin();
+            grid->focusRow(teams[0]);
+            meter.end(n("pumsae_focus_new_team"), 1);
+            grid->focusRow(teams[1]);
+            meter.begin();
+            grid->focusRow(teams[0]);
+            meter.end(n("pumsae_focus_seen_team"), 0);
+            meter.begin();
+            for (int r = 0; r < 100; ++r)
+                grid->focusRow(r);
+            meter.end(n("pumsae_focus_walk_100_rows"), 100, false);
+        }
+
+        if (once) {
+            meter.begin();
+            whileModal<TfmAthletePumEdit>(
+                child<QPushButton>(w, "btnAthleteAdd"),
+                [this] { meter.end(QStringLiteral("open_pumsae_editor_add"), 6); },
+                [](TfmAthletePumEdit *d) { child<QPushButton>(d, "btnCancel")->click(); });
+            if (!teams.isEmpty())
+                grid->focusRow(teams[0]);
+            meter.begin();
+            whileModal<TfmAthletePumEdit>(
+                child<QPushButton>(w, "btnAthleteEdit"),
+                [this] { meter.end(QStringLiteral("open_pumsae_editor_edit_team"), 6); },
+                [](TfmAthletePumEdit *d) { child<QPushButton>(d, "btnCancel")->click(); });
+        }
+
+        meter.begin();
+        child<QPushButton>(w, "btnPrint")->click();
+        meter.end(n("print_pumsae_receipt"), 0);
+        closePreviews(main);
+
+        grid->focusRow(size / 2);
+        recorder.answers << QMessageBox::Yes;
+        meter.begin();
+        child<QPushButton>(w, "btnAthleteDel")->click();
+        meter.end(n("delete_pumsae_entry"), 8, true,
+                  QStringLiteral("the list shown anew: %1 rows need %2 fetch turns")
+                      .arg(size - 1)
+                      .arg(size / 1000 + 1));
+        if (grid->rowCount() != size - 1)
+            say(QStringLiteral("after the delete the pumsae list shows %1 rows").arg(grid->rowCount()));
+    }
+
+    // Runs the program's start-up with a driver: the login window is filled in and the login
+    // pressed once it shows, and the work begins once the main window shows.
+    int run(VornApplication &app)
+    {
+        QObject watcher;
+        bool mainShown = false;
+        struct ShowFilter : QObject
+        {
+            std::function<bool(QObject *, QEvent *)> f;
+            bool eventFilter(QObject *o, QEvent *e) override { return f(o, e); }
+        } filter;
+        filter.f = [&](QObject *o, QEvent *e) {
+            if (!mainShown && e->type() == QEvent::Show && qobject_cast<TfmCompetMain *>(o)) {
+                mainShown = true;
+                meter.end(QStringLiteral("login_to_main_window_%1").arg(kind), 20);
+                QTimer::singleShot(0, &watcher, [this] {
+                    TfmCompetMain *main = mainWindow();
+                    // What the start-up leaves for after the main window shows (the login's
+                    // connection given back), counted apart.
+                    const int before = relayTurns(meter.control());
+                    settle(500);
+                    say(QStringLiteral("roundtrips after_main_window_shows_%1 %2  (not waited for)")
+                            .arg(kind)
+                            .arg(relayTurns(meter.control()) - before));
+                    try {
+                        if (kind == QLatin1String("official"))
+                            officialWork(main);
+                        else
+                            dojangWork(main);
+                    } catch (const std::exception &e) {
+                        say(QStringLiteral("failed: %1").arg(QString::fromLocal8Bit(e.what())));
+                    }
+                    for (const MessageService::Shown &s : recorder.shown) {
+                        if (s.kind != MessageService::Kind::Question)
+                            say(QStringLiteral("message: ") + s.text);
+                    }
+                    main->close();
+                });
+            }
+            return false;
+        };
+        app.installEventFilter(&filter);
+
+        meter.begin();
+        QTimer::singleShot(0, &watcher, [this] {
+            if (!fmLogin || !fmLogin->isVisible()) {
+                say(QStringLiteral("the login window did not show"));
+                return;
+            }
+            meter.end(QStringLiteral("start_to_login_window_%1").arg(kind), 6);
+            const bool official = kind == QLatin1String("official");
+            child<QRadioButton>(fmLogin, official ? "rbSchool" : "rbCenter")->setChecked(true);
+            child<QLineEdit>(fmLogin, "edtRegYear")->setText(QStringLiteral("2026"));
+            child<QLineEdit>(fmLogin, "edtSearchName")
+                ->setText(official ? QStringLiteral("김민준") : QStringLiteral("박지훈"));
+            child<QLineEdit>(fmLogin, "edtSearchBirth")
+                ->setText(official ? QStringLiteral("780412") : QStringLiteral("760215"));
+            meter.begin();
+            child<QPushButton>(fmLogin, "btnLogin")->click();
+        });
+        const int code = RunApplication(app);
+        app.removeEventFilter(&filter);
+        if (!mainShown)
+            say(QStringLiteral("the main window did not show; messages: ") +
+                recorder.texts().join(QStringLiteral(" / ")));
+        return code;
+    }
+};
+
+int runChild(int argc, char *argv[])
+{
+    // bench_roundtrips --drive KIND SIZE CONTROL_PORT PHOTO ONCE
+    const QString kind = QString::fromLocal8Bit(argv[2]);
+    const int size = QByteArray(argv[3]).toInt();
+    const quint16 control = quint16(QByteArray(argv[4]).toUInt());
+    const QString photo = QString::fromLocal8Bit(argv[5]);
+    const bool once = QByteArray(argv[6]) == "1";
+    VornApplication app(argc, argv);
+    Drive drive{.kind = kind, .size = size, .photo = photo, .once = once, .meter = Meter(control)};
+    return drive.run(app);
+}
+
+// ---- the parent: server, data, relay ------------------------------------------------------------
+
+QString unavailable()
+{
+    if (::geteuid() != 0 || !getpwnam("firebird"))
+        return QStringLiteral("needs root and the firebird user");
+    for (const char *var : {"VORN_SYSDBA_PASSWORD", "VORN_CLIENT_PASSWORD", "VORN_STAFF_PASSWORD"}) {
+        if (qEnvironmentVariableIsEmpty(var))
+            return QStringLiteral("%1 is not set").arg(QLatin1String(var));
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("isql-fb")).isEmpty())
+        return QStringLiteral("isql-fb is not installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        return QStringLiteral("python3 is not installed");
+    if (!QFileInfo::exists(relayScript()))
+        return QStringLiteral("the latency relay %1 is missing (set VORN_LATENCY_RELAY)").arg(relayScript());
+    return {};
+}
+
+bool run(const QString &program, const QStringList &args, QString *output, int timeoutMs = 600000)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    const bool done = p.waitForFinished(timeoutMs);
+    *output = QString::fromLocal8Bit(p.readAll());
+    return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// SQL as the administrator, straight to the server (not through the relay).
+bool isql(const QString &db, const QString &sql, QString *output)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    env.insert(QStringLiteral("ISC_PASSWORD"), qEnvironmentVariable("VORN_SYSDBA_PASSWORD"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-ch"),
+                                        QStringLiteral("UTF8"), QStringLiteral("127.0.0.1/3050:") + db});
+    p.write(sql.toUtf8());
+    p.closeWriteChannel();
+    const bool done = p.waitForFinished(600000);
+    *output = QString::fromUtf8(p.readAll());
+    return done && p.exitCode() == 0 && !output->contains(QStringLiteral("Statement failed"));
+}
+
+// The sparring team of school 3 (official 1) and the pumsae entries of dojang 1, both in
+// competition 1, with exactly size entries each; every tenth pumsae entry is a team of three.
+QString fillSql(int size)
+{
+    return QStringLiteral(
+               "SET TERM ^ ;\n"
+               "EXECUTE BLOCK AS\n"
+               "  DECLARE I INTEGER = 0;\n"
+               "  DECLARE K INTEGER;\n"
+               "  DECLARE G VARCHAR(17);\n"
+               "BEGIN\n"
+               "  DELETE FROM APPLIED_ATHLETE WHERE COMPET_ID = 1 AND SCHOOL_ID = 3;\n"
+               "  DELETE FROM APPLIED_ATHLETE2 WHERE COMPET_ID = 1 AND SCHOOL_ID = 1;\n"
+               "  WHILE (I < %1) DO BEGIN\n"
+               "    K = MOD(I * 7, 12);\n"
+               "    INSERT INTO APPLIED_ATHLETE (CATEGORY_ID, A_NAME, A_JUMIN, A_WEIGHT, A_YEAR, REG_DATE,\n"
+               "      A_PAYED, A_IDX, HAS_PICTURE, A_GUID, SCHOOL_ID, COMPET_ID, PLAYER_GROUP, DIRECTOR_ID, "
+               "A_PRICE)\n"
+               "    VALUES (0, '선수' || :I, LPAD(1000000 + :I, 13, '0'),\n"
+               "      DECODE(:K, 0, 1, 1, 2, 2, 3, 3, 6, 4, 7, 5, 10, 6, 12, 7, 16, 8, 20, 9, 25, 10, 26, "
+               "29),\n"
+               "      1 + MOD(:I, 6), '2026-08-10', IIF(MOD(:I, 3) = 0, 1, 0), :I + 1, 0,\n"
+               "      'S' || LPAD(:I, 16, '0'), 3, 1,\n"
+               "      DECODE(:K, 0, 1, 1, 1, 2, 1, 3, 2, 4, 2, 5, 3, 6, 3, 7, 4, 8, 5, 9, 5, 10, 6, 6),\n"
+               "      1, IIF(:K >= 8, 70000, 50000));\n"
+               "    G = 'P' || LPAD(I, 16, '0');\n"
+               "    IF (MOD(I, 10) = 5) THEN BEGIN\n"
+               "      INSERT INTO APPLIED_ATHLETE2 (CATEGORY_ID, A_NAME, A_JUMIN, A_WEIGHT, A_YEAR, "
+               "REG_DATE, A_PAYED,\n"
+               "        A_IDX, HAS_PICTURE, A_GUID, SCHOOL_ID, COMPET_ID, PLAYER_GROUP, A_GROUP, "
+               "DIRECTOR_NAME,\n"
+               "        LOCATION_NAME, TEAM_NO, SCHOOL_NAME, A_PRICE)\n"
+               "      VALUES (0, '팀' || :I, '', 37 + MOD(:I, 3), 0, '2026-08-10', 0, 0, 0, :G, 1, 1, 9, "
+               "MOD(:I, 2),\n"
+               "        '박지훈', '강서구', 1 + MOD(:I / 10, 30000), '', 50000);\n"
+               "      INSERT INTO APPLIED_TEAM_ATHLETE (JONGMOK, TEAM_ID, A_NAME, A_JUMIN, A_IDX, TEAM_NO, "
+               "TEAM_NAME, A_GUID)\n"
+               "        VALUES (1, 0, '단원' || :I || 'a', LPAD(3000000 + :I, 13, '0'), 1, 1, '팀' || :I, "
+               ":G);\n"
+               "      INSERT INTO APPLIED_TEAM_ATHLETE (JONGMOK, TEAM_ID, A_NAME, A_JUMIN, A_IDX, TEAM_NO, "
+               "TEAM_NAME, A_GUID)\n"
+               "        VALUES (1, 0, '단원' || :I || 'b', LPAD(4000000 + :I, 13, '0'), 2, 1, '팀' || :I, "
+               ":G);\n"
+               "      INSERT INTO APPLIED_TEAM_ATHLETE (JONGMOK, TEAM_ID, A_NAME, A_JUMIN, A_IDX, TEAM_NO, "
+               "TEAM_NAME, A_GUID)\n"
+               "        VALUES (1, 0, '단원' || :I || 'c', LPAD(5000000 + :I, 13, '0'), 3, 1, '팀' || :I, "
+               ":G);\n"
+               "    END ELSE\n"
+               "      INSERT INTO APPLIED_ATHLETE2 (CATEGORY_ID, A_NAME, A_JUMIN, A_WEIGHT, A_YEAR, "
+               "REG_DATE, A_PAYED,\n"
+               "        A_IDX, HAS_PICTURE, A_GUID, SCHOOL_ID, COMPET_ID, PLAYER_GROUP, A_GROUP, "
+               "DIRECTOR_NAME,\n"
+               "        LOCATION_NAME, TEAM_NO, SCHOOL_NAME, A_PRICE)\n"
+               "      VALUES (0, '품새' || :I, LPAD(2000000 + :I, 13, '0'), 30 + MOD(:I, 5), 0, "
+               "'2026-08-10', 0, 0, 0,\n"
+               "        :G, 1, 1, 7, MOD(:I, 2), '박지훈', '강서구', 0, '한강중학교', 30000);\n"
+               "    I = I + 1;\n"
+               "  END\n"
+               "END^\n"
+               "SET TERM ; ^\n"
+               "COMMIT;\n")
+        .arg(size);
+}
+
+// A 12-megapixel camera picture of about 2.2 MB.
+QByteArray cameraPicture()
+{
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < img.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int noise = int(rng.bounded(16u));
+            line[x] = qRgb((x / 16 + noise) & 0xff, (y / 12 + noise) & 0xff, ((x + y) / 28 + noise) & 0xff);
+        }
+    }
+    QByteArray best;
+    for (int quality = 95; quality >= 30; quality -= 5) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "JPEG", quality);
+        best = bytes;
+        if (bytes.size() <= 2300 * 1024)
+            break;
+    }
+    return best;
+}
+
+// A loopback port nobody listens on now.
+quint16 freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback(0);
+    socklen_t len = sizeof a;
+    quint16 port = 0;
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+int runParent(int argc, char *argv[])
+{
+    QCoreApplication core(argc, argv);
+    if (const QString why = unavailable(); !why.isEmpty()) {
+        say(QStringLiteral("roundtrip benchmark skipped: ") + why);
+        return 0;
+    }
+    QTemporaryDir dir;
+    // The server runs as user firebird: it must reach and own the file.
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther);
+    const QString db = dir.filePath(QStringLiteral("vornmain.fdb"));
+    QString out;
+    if (!run(QDir(sourceDir()).filePath(QStringLiteral("server/setup-server.sh")),
+             {QStringLiteral("--demo"), QStringLiteral("--database"), db}, &out)) {
+        say(QStringLiteral("roundtrip benchmark skipped: the server could not be set up: ") + out.trimmed());
+        return 0;
+    }
+
+    // The official's photo as stored before pictures were scaled, and a new camera picture.
+    const QByteArray picture = cameraPicture();
+    const QString photo = dir.filePath(QStringLiteral("camera.jpg"));
+    {
+        QFile f(photo);
+        f.open(QIODevice::WriteOnly);
+        f.write(picture);
+    }
+    {
+        data::ConnectionSettings admin;
+        admin.server = QStringLiteral("127.0.0.1");
+        admin.port = 3050;
+        admin.database = db;
+        admin.user = QStringLiteral("SYSDBA");
+        admin.password = qEnvironmentVariable("VORN_SYSDBA_PASSWORD");
+        data::Connection conn;
+        conn.setSettings(admin);
+        conn.setBinding(
+            data::Binding::official(2026, QStringLiteral("김민준"), QStringLiteral("7804121158810")));
+        data::StoredProc upd(&conn, QStringLiteral("REGISTED_DIRECTOR_ATTACH_UPD"));
+        upd.setParam(QStringLiteral("A_GUID"), QStringLiteral("20260106093015123"));
+        upd.setParam(QStringLiteral("A_PICTURE"), picture);
+        upd.execute();
+        conn.close();
+    }
+    say(QStringLiteral("stored photo and camera picture: %1 KB, 4000 x 3000").arg(picture.size() / 1024));
+
+    // The program's settings: the server through the relay.
+    const quint16 port = freePort();
+    const quint16 control = freePort();
+    const QString config = dir.filePath(QStringLiteral("config"));
+    QDir().mkpath(config + QStringLiteral("/vorn"));
+    {
+        QSettings s(config + QStringLiteral("/vorn/vorn-online.conf"), QSettings::IniFormat);
+        s.beginGroup(QStringLiteral("Database"));
+        s.setValue(QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
+        s.setValue(QStringLiteral("Port"), port);
+        s.setValue(QStringLiteral("Database"), db);
+        s.setValue(QStringLiteral("User"), QStringLiteral("VORN_CLIENT"));
+        s.setValue(QStringLiteral("Password"), qEnvironmentVariable("VORN_CLIENT_PASSWORD"));
+        s.setValue(QStringLiteral("Timeout"), 60);
+    }
+    QFile::setPermissions(config + QStringLiteral("/vorn/vorn-online.conf"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QProcess relay;
+    relay.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    relay.start(QStringLiteral("python3"), {relayScript(), QString::number(port), QStringLiteral("3050"),
+                                            QString::number(kDelayMs), QString::number(control)});
+    relay.waitForStarted();
+    for (int i = 0; i < 50 && relayTurns(control) < 0; ++i)
+        QThread::msleep(100);
+    if (relayTurns(control) < 0) {
+        say(QStringLiteral("roundtrip benchmark skipped: the latency relay did not start"));
+        return 0;
+    }
+    say(QStringLiteral("server through the relay: %1 ms each way, %2 ms per round trip")
+            .arg(kDelayMs)
+            .arg(2 * kDelayMs));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")));
+    if (qEnvironmentVariableIsSet("VORN_TRACE"))
+        env.insert(QStringLiteral("VORN_TRACE_CONTROL"), QString::number(control));
+    // VORN_BENCH_SIZES="1000" runs one size only (while looking into one figure).
+    QList<int> sizes{1000, 10000};
+    if (const QString only = qEnvironmentVariable("VORN_BENCH_SIZES"); !only.isEmpty()) {
+        sizes.clear();
+        for (const QString &part : only.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            sizes << part.trimmed().toInt();
+    }
+    bool once = true;
+    for (int size : sizes) {
+        if (!isql(db, fillSql(size), &out)) {
+            say(QStringLiteral("filling %1 entries failed: %2").arg(size).arg(out.trimmed()));
+            break;
+        }
+        say(QStringLiteral("== %1 entries in the sparring team and in the dojang's pumsae list").arg(size));
+        for (const char *kind : {"official", "dojang"}) {
+            QProcess drive;
+            drive.setProcessEnvironment(env);
+            drive.setProcessChannelMode(QProcess::ForwardedChannels);
+            drive.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--drive"), QLatin1String(kind), QString::number(size),
+                         QString::number(control), photo, once ? QStringLiteral("1") : QStringLiteral("0")});
+            if (!drive.waitForFinished(1800000) || drive.exitCode() != 0)
+                say(QStringLiteral("the %1 run ended with status %2")
+                        .arg(QLatin1String(kind))
+                        .arg(drive.exitCode()));
+        }
+        once = false;
+    }
+    relay.terminate();
+    relay.waitForFinished(5000);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 7 && QByteArray(argv[1]) == "--drive")
+        return runChild(argc, argv);
+    return runParent(argc, argv);
+}
