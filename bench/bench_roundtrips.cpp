@@ -439,8 +439,8 @@ struct Drive
                             officialWork(main);
                         else
                             dojangWork(main);
-                    } catch (const std::exception &e) {
-                        say(QStringLiteral("failed: %1").arg(QString::fromLocal8Bit(e.what())));
+                    } catch (const std::exception &failure) {
+                        say(QStringLiteral("failed: %1").arg(QString::fromLocal8Bit(failure.what())));
                     }
                     for (const MessageService::Shown &s : recorder.shown) {
                         if (s.kind != MessageService::Kind::Question)
@@ -488,7 +488,8 @@ int runChild(int argc, char *argv[])
     const QString photo = QString::fromLocal8Bit(argv[5]);
     const bool once = QByteArray(argv[6]) == "1";
     VornApplication app(argc, argv);
-    Drive drive{.kind = kind, .size = size, .photo = photo, .once = once, .meter = Meter(control)};
+    Drive drive{
+        .kind = kind, .size = size, .photo = photo, .once = once, .meter = Meter(control), .recorder = {}};
     return drive.run(app);
 }
 

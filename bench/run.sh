@@ -22,6 +22,15 @@ cmake --build "$build" -j2 >/dev/null 2>&1 || {
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export VORN_SOURCE_DIR="$root"
 
+# Runs a benchmark that uses the local server, holding VORN_SERVER_LOCK when one is named.
+run_on_server() {
+    if [ -n "${VORN_SERVER_LOCK:-}" ]; then
+        flock "$VORN_SERVER_LOCK" "$@"
+    else
+        "$@"
+    fi
+}
+
 # Why the load run cannot run here; empty when it can.
 load_skip() {
     if [ "$(id -u)" -ne 0 ]; then
@@ -47,17 +56,14 @@ for src in "$here"/bench_*.cpp; do
         fi
         for mode in normal kill freeze; do
             echo "== $name ($mode)"
-            "$build/bench/$name" --clients 20 --seconds 60 --mode "$mode" || echo "$name ($mode) ended with status $?"
+            run_on_server "$build/bench/$name" --clients 20 --seconds 60 --mode "$mode" ||
+                echo "$name ($mode) ended with status $?"
         done
         continue
     fi
     echo "== $name"
-    if [ "$name" = bench_roundtrips ] && [ -n "${VORN_SERVER_LOCK:-}" ]; then
-        if command -v flock >/dev/null 2>&1; then
-            flock "$VORN_SERVER_LOCK" "$build/bench/$name" || echo "$name ended with status $?"
-        else
-            echo "roundtrip benchmark skipped: VORN_SERVER_LOCK is set but flock is not installed"
-        fi
+    if [ "$name" = bench_roundtrips ]; then
+        run_on_server "$build/bench/$name" || echo "$name ended with status $?"
         continue
     fi
     "$build/bench/$name" || echo "$name ended with status $?"
