@@ -70,17 +70,15 @@ void InstallTerminationHandler(VornApplication &app)
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
-std::optional<int> HandleCommandLine(int argc, char *argv[])
+std::optional<int> HandleProgramCommandLine(int argc, char *argv[], const QString &program,
+                                            const QString &description)
 {
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
 
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "온라인 임원 및 대회접수: 협회 태권도 대회의 임원 등록과 선수 참가 접수\n\n"
-        "설정: ~/.config/vorn/vorn-online.conf (사용자), /etc/xdg/vorn/vorn-online.conf (이 컴퓨터)\n"
-        "로그: ~/.local/state/vorn/vorn-online/vorn-online.log"));
+    p.setApplicationDescription(description);
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("이 도움말을 출력하고 끝냅니다."));
@@ -111,20 +109,30 @@ std::optional<int> HandleCommandLine(int argc, char *argv[])
         err << (p.errorText().isEmpty() ? QStringLiteral("알 수 없는 인수입니다: %1")
                                               .arg(p.positionalArguments().join(QLatin1Char(' ')))
                                         : p.errorText())
-            << QStringLiteral("\n도움말: vorn-online --help\n");
+            << QStringLiteral("\n도움말: %1 --help\n").arg(program);
         return 2;
     }
     if (p.isSet(help)) {
-        out << p.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("vorn-online"));
+        out << p.helpText().replace(QStringLiteral("<executable_name>"), program);
         return 0;
     }
     if (p.isSet(version)) {
-        out << QStringLiteral("vorn-online %1\n").arg(GetFileVersionText(runningProgramFile()));
+        out << program << QLatin1Char(' ') << GetFileVersionText(runningProgramFile()) << QLatin1Char('\n');
         return 0;
     }
     if (p.isSet(log))
         Log::setFile(QFileInfo(p.value(log)).absoluteFilePath());
     return std::nullopt;
+}
+
+std::optional<int> HandleCommandLine(int argc, char *argv[])
+{
+    return HandleProgramCommandLine(
+        argc, argv, QStringLiteral("vorn-online"),
+        QStringLiteral(
+            "온라인 임원 및 대회접수: 협회 태권도 대회의 임원 등록과 선수 참가 접수\n\n"
+            "설정: ~/.config/vorn/vorn-online.conf (사용자), /etc/xdg/vorn/vorn-online.conf (이 컴퓨터)\n"
+            "로그: ~/.local/state/vorn/vorn-online/vorn-online.log"));
 }
 
 QIcon ApplicationIcon()

@@ -13,6 +13,10 @@ class VornApplication;
 // the options (--log FILE) and returns nothing, and the program starts. Qt's own options
 // (-platform, -style, ...) pass through to the application object.
 std::optional<int> HandleCommandLine(int argc, char *argv[]);
+// The same for any of the project's programs: `program` is its command's name, `description`
+// heads the help text.
+std::optional<int> HandleProgramCommandLine(int argc, char *argv[], const QString &program,
+                                            const QString &description);
 
 // The program's icon in the usual sizes (window icon, task bar).
 QIcon ApplicationIcon();

@@ -21,13 +21,7 @@ class TestLoad : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (const QString why = TestServer::unavailable(); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        m_server = std::make_unique<TestServer>();
-        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
-    }
+    void initTestCase() { VORN_START_TEST_SERVER(m_server); }
     void cleanup() { TestServer::thaw(); }
 
     void everyInvariantHolds_data()

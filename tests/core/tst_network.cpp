@@ -106,13 +106,7 @@ class TestNetwork : public QObject
     std::unique_ptr<TestServer> m_server;
 
 private slots:
-    void initTestCase()
-    {
-        if (const QString why = TestServer::unavailable(); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        m_server = std::make_unique<TestServer>();
-        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
-    }
+    void initTestCase() { VORN_START_TEST_SERVER(m_server); }
     void cleanup() { TestServer::thaw(); }
 
     void clientLoginMayOnlyCallTheProgramsProcedures_data()

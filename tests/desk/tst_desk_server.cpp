@@ -166,12 +166,9 @@ class TestDeskServer : public QObject
 private slots:
     void initTestCase()
     {
-        if (const QString why = TestServer::unavailable(); !why.isEmpty())
-            QSKIP(qPrintable(why));
         if (qEnvironmentVariableIsEmpty("VORN_APP_BINARY"))
             QSKIP("VORN_APP_BINARY not set (run through CTest)");
-        m_server = std::make_unique<TestServer>();
-        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+        VORN_START_TEST_SERVER(m_server);
         RegisterWorkWindows();
         m_staff = std::make_unique<data::Connection>();
         m_staff->setSettings(m_server->staff());

@@ -71,13 +71,7 @@ class TestServerFlows : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (const QString why = TestServer::unavailable(); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        m_server = std::make_unique<TestServer>();
-        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
-    }
+    void initTestCase() { VORN_START_TEST_SERVER(m_server); }
     void init() { GlobalVars::resetForTests(); }
 
     // The program as a club starts it: the settings name the server and the client login, the

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
 
 // The association's server on this machine (127.0.0.1:3050), set up by the project's own command
 // (server/setup-server.sh) with the three logins, and a fresh demo database on it for one test
@@ -45,3 +48,13 @@ private:
     bool m_ok = false;
     QString m_error;
 };
+
+// For a test's initTestCase: skips the whole test program when the server cannot be used here,
+// otherwise sets `server` (a std::unique_ptr<TestServer>) up and checks that it is ready.
+#define VORN_START_TEST_SERVER(server)                                                                       \
+    do {                                                                                                     \
+        if (const QString why_ = TestServer::unavailable(); !why_.isEmpty())                                 \
+            QSKIP(qPrintable(why_));                                                                         \
+        server = std::make_unique<TestServer>();                                                             \
+        QVERIFY2(server->ok(), qPrintable(server->error()));                                                 \
+    } while (false)
