@@ -52,9 +52,12 @@ IMaster *master()
 
 // One dispatcher for the whole run: the client library shuts its engines down when the last
 // reference to it goes, which would end attachments made right after.
+std::atomic<bool> g_clientUsed{false};
+
 IProvider *dispatcher()
 {
     static IProvider *p = master()->getDispatcher();
+    g_clientUsed = true;
     return p;
 }
 
@@ -1427,6 +1430,16 @@ void runInUnit(Connection &connection, const std::function<void()> &body, int at
             QThread::msleep(40 * attempt * attempt + QRandomGenerator::global()->bounded(120));
         }
     }
+}
+
+void shutdownClientLibrary()
+{
+    if (!g_clientUsed)
+        return;
+    // Ends every attachment and stops the engine's threads while the program's objects still
+    // exist; left to the exit handlers, the embedded engine can crash the ending program.
+    if (fb_shutdown(10000, fb_shutrsn_app_stopped) != 0)
+        Log::error(QStringLiteral("the database client library did not shut down cleanly"));
 }
 
 } // namespace data

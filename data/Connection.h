@@ -145,4 +145,7 @@ private:
 // user to try again later. body must be safe to run again (it re-reads what it needs).
 void runInUnit(Connection &connection, const std::function<void()> &body, int attempts = 5);
 
+// Shuts the database client library down before the program exits (no call may follow).
+void shutdownClientLibrary();
+
 } // namespace data
