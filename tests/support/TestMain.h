@@ -2,6 +2,8 @@
 
 #include "app/Application.h"
 
+#include "data/Connection.h"
+
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtTest>
@@ -12,12 +14,18 @@
 #define VORN_TEST_MAIN(TestObject)                                                                           \
     int main(int argc, char *argv[])                                                                         \
     {                                                                                                        \
-        QStandardPaths::setTestModeEnabled(true);                                                            \
-        VornApplication app(argc, argv);                                                                     \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
-        app.setApplicationName(QStringLiteral("vorn-online-") +                                              \
-                               QFileInfo(QString::fromLocal8Bit(argv[0])).baseName());                       \
-        TestObject tc;                                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                                \
+        int code = 0;                                                                                        \
+        {                                                                                                    \
+            QStandardPaths::setTestModeEnabled(true);                                                        \
+            VornApplication app(argc, argv);                                                                 \
+            app.setAttribute(Qt::AA_Use96Dpi, true);                                                         \
+            app.setApplicationName(QStringLiteral("vorn-online-") +                                          \
+                                   QFileInfo(QString::fromLocal8Bit(argv[0])).baseName());                   \
+            TestObject tc;                                                                                   \
+            QTEST_SET_MAIN_SOURCE_PATH                                                                       \
+            code = QTest::qExec(&tc, argc, argv);                                                            \
+        }                                                                                                    \
+        /* the client library's threads stop before the exit handlers (leak check) run */                    \
+        data::shutdownClientLibrary();                                                                       \
+        return code;                                                                                         \
     }
