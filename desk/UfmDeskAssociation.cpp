@@ -131,8 +131,7 @@ void TfmDeskAssociation::btnSealClearClick()
 void TfmDeskAssociation::btnSaveClick()
 {
     if (edtName->text().trimmed().isEmpty()) {
-        MessageService::show(this, S("협회 이름을 입력하세요."));
-        edtName->setFocus();
+        MessageService::refuse(edtName, S("협회 이름을 입력하세요."));
         return;
     }
     for (const Field &f : kFields)

@@ -284,16 +284,13 @@ bool TfmDeskCompetitions::validDate(QLineEdit *e, const QString &what)
     const QString t = e->text().trimmed();
     if (t.isEmpty() || QDate::fromString(t, Qt::ISODate).isValid())
         return true;
-    MessageService::show(this, S("%1은(는) 2026-09-12 처럼 연-월-일로 입력하세요.").arg(what));
-    e->setFocus();
-    return false;
+    return MessageService::refuse(e, S("%1은(는) 2026-09-12 처럼 연-월-일로 입력하세요.").arg(what));
 }
 
 void TfmDeskCompetitions::btnSaveClick()
 {
     if (edtName->text().trimmed().isEmpty()) {
-        MessageService::show(this, S("대회명을 입력하세요."));
-        edtName->setFocus();
+        MessageService::refuse(edtName, S("대회명을 입력하세요."));
         return;
     }
     if (!validDate(edtStart, S("대회시작")) || !validDate(edtEnd, S("대회종료")) ||

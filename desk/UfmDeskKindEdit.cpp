@@ -56,8 +56,7 @@ TfmDeskKindEdit::TfmDeskKindEdit(QWidget *parent) : QDialog(parent)
 void TfmDeskKindEdit::btnOkClick()
 {
     if (edtKName->text().trimmed().isEmpty()) {
-        MessageService::show(this, QStringLiteral("출전구분명을 입력하세요."));
-        edtKName->setFocus();
+        MessageService::refuse(edtKName, QStringLiteral("출전구분명을 입력하세요."));
         return;
     }
     accept();

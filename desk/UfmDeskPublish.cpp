@@ -107,10 +107,7 @@ void TfmDeskPublish::btnInstallerClick()
 
 void TfmDeskPublish::btnPublishClick()
 {
-    const auto refuse = [this](QLineEdit *focus, const QString &text) {
-        MessageService::show(this, text);
-        focus->setFocus();
-    };
+    const auto refuse = [](QLineEdit *focus, const QString &text) { MessageService::refuse(focus, text); };
     if (edtKeyFile->text().trimmed().isEmpty())
         return refuse(edtKeyFile, S("서명 키 파일을 지정하세요."));
     if (edtInstaller->text().trimmed().isEmpty())

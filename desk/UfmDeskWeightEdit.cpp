@@ -39,8 +39,7 @@ TfmDeskWeightEdit::TfmDeskWeightEdit(QWidget *parent) : QDialog(parent)
 void TfmDeskWeightEdit::btnOkClick()
 {
     if (edtWName->text().trimmed().isEmpty()) {
-        MessageService::show(this, QStringLiteral("체급(종목)명을 입력하세요."));
-        edtWName->setFocus();
+        MessageService::refuse(edtWName, QStringLiteral("체급(종목)명을 입력하세요."));
         return;
     }
     accept();
