@@ -41,8 +41,10 @@ cmake --build "$asan" -j"$(nproc)"
 step "tests under the sanitizers"
 # Full stack unwinding: Qt and the Firebird client are built without frame pointers, and the
 # leak suppressions (tests/sanitizers/lsan.supp) name frames inside them.
+# intercept_tls_get_addr=0: the leak checker otherwise walks the thread-local blocks of the
+# database plugins the client library loads and unloads, reads a stale one and crashes at exit.
 (cd "$asan" && QT_QPA_PLATFORM=offscreen \
-  ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0" \
+  ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0" \
   LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --output-on-failure -j2 --timeout 1800 -LE packaging)

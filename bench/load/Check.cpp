@@ -490,7 +490,7 @@ QVector<Invariant> checkInvariants(AdminLink &admin, const Fixture &fixture, con
         // Every call that waited for the frozen server ended at its deadline (with the gateway's
         // own cancel steps), not when the server came back.
         Findings f;
-        const qint64 bound = qint64(o.timeoutSeconds) * 1000000000LL + Options::kDeadlineGraceMs * 1000000LL;
+        const qint64 bound = qint64(o.timeoutSeconds) * 1000000000LL + o.deadlineGraceMs * 1000000LL;
         QVector<qint64> waits, others;
         for (const Record &r : records) {
             if (r.endNs < faultStart || r.startNs > faultEnd)
@@ -501,10 +501,11 @@ QVector<Invariant> checkInvariants(AdminLink &admin, const Fixture &fixture, con
             else if (r.errorKind >= 0)
                 others << waited;
             if (waited > bound)
-                f.add(QStringLiteral("client %1's %2 waited %3 s")
+                f.add(QStringLiteral("client %1's %2 waited %3 s (started %4 s after the freeze began, "
+                                     "ended: %5)")
                           .arg(r.client)
-                          .arg(r.op == Op::List ? QStringLiteral("list") : QStringLiteral("call"),
-                               seconds(waited)));
+                          .arg(opName(r.op), seconds(waited), seconds(r.startNs - faultStart),
+                               r.errorKind >= 0 ? errorKindName(r.errorKind) : QStringLiteral("done")));
         }
         if (waits.isEmpty())
             f.add(QStringLiteral("no call met the frozen server"));

@@ -25,25 +25,6 @@ const int kKinds[] = {int(data::DbError::Kind::Server),   int(data::DbError::Kin
                       int(data::DbError::Kind::Conflict), int(data::DbError::Kind::Refused),
                       int(data::DbError::Kind::NotFound), kOtherError};
 
-QString opName(Op op)
-{
-    switch (op) {
-    case Op::Login:
-        return QStringLiteral("login");
-    case Op::List:
-        return QStringLiteral("list");
-    case Op::Add:
-        return QStringLiteral("add");
-    case Op::Edit:
-        return QStringLiteral("edit");
-    case Op::Delete:
-        return QStringLiteral("delete");
-    case Op::Renumber:
-        return QStringLiteral("renumber");
-    }
-    return {};
-}
-
 QString percent(int part, int whole)
 {
     return whole > 0 ? QString::number(100.0 * part / whole, 'f', 1) + QStringLiteral(" %")
@@ -118,6 +99,25 @@ bool parseMode(const QString &text, Mode *mode)
         }
     }
     return false;
+}
+
+QString opName(Op op)
+{
+    switch (op) {
+    case Op::Login:
+        return QStringLiteral("login");
+    case Op::List:
+        return QStringLiteral("list");
+    case Op::Add:
+        return QStringLiteral("add");
+    case Op::Edit:
+        return QStringLiteral("edit");
+    case Op::Delete:
+        return QStringLiteral("delete");
+    case Op::Renumber:
+        return QStringLiteral("renumber");
+    }
+    return {};
 }
 
 QString errorKindName(int kind)

@@ -34,8 +34,9 @@ struct Options
     int frozenFor() const { return freezeSeconds > 0 ? freezeSeconds : 2 * timeoutSeconds + 2; }
     // What a call that meets a frozen server may take beyond its deadline: the gateway asks the
     // server to cancel at the deadline, closes the link half a second later and gives the call up
-    // a second after that; half a second more for a busy machine.
-    static constexpr int kDeadlineGraceMs = 2000;
+    // a second after that; half a second more for a busy machine. It must stay below the freeze
+    // minus the deadline, or a call that waited for the thaw would pass.
+    int deadlineGraceMs = 2000;
 };
 
 // Where the clients work: the client login as the program connects, and the administrator for
@@ -57,6 +58,7 @@ enum class Outcome {
 // DbError::Kind as a number; kOtherError for an exception that is not a DbError.
 constexpr int kOtherError = 100;
 QString errorKindName(int kind);
+QString opName(Op op);
 
 // One operation of one client as the client saw it.
 struct Record

@@ -45,6 +45,10 @@ private slots:
         o.mode = mode;
         o.timeoutSeconds = deadline;
         o.faultAt = 0.3;
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizers slow every thread several times over; the bound stays below the freeze.
+        o.deadlineGraceMs = 3500;
+#endif
         const Result r = run({m_server->client(), m_server->admin()}, o);
         for (const QString &line : r.report())
             qInfo().noquote() << line;
