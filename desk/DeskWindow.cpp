@@ -1,6 +1,8 @@
 #include "desk/DeskWindow.h"
 
+#include "data/DbError.h"
 #include "desk/DeskCatalogue.h"
+#include "widgets/MessageService.h"
 
 #include <QShowEvent>
 
@@ -24,6 +26,20 @@ void TDeskWindow::showEvent(QShowEvent *event)
     if (!IS_OPENED && !event->spontaneous()) {
         IS_OPENED = true;
         FormShow();
+    }
+}
+
+bool TDeskWindow::changeRow(const std::function<void()> &change, data::StoredProc &list)
+{
+    try {
+        change();
+        return true;
+    } catch (const data::DbError &e) {
+        if (e.kind() != data::DbError::Kind::NotFound)
+            throw;
+        MessageService::show(this, e.message());
+        list.refresh();
+        return false;
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 // What every work window of the desk shares: the staff connection, its procedures by name from
 // the desk's catalogue, and loading its lists the first time it is shown.
 class TDeskWindow : public QWidget
@@ -27,6 +29,9 @@ protected:
     // The data source of a select component.
     data::ResultSetModel *source(data::StoredProc *proc);
     void showEvent(QShowEvent *event) override;
+    // Runs a change of one listed row. When another user removed the row meanwhile, says so and
+    // reloads `list`, as the message promises; false then.
+    bool changeRow(const std::function<void()> &change, data::StoredProc &list);
 
     bool IS_OPENED = false;
 

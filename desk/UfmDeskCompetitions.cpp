@@ -282,7 +282,9 @@ void TfmDeskCompetitions::btnNewClick()
 bool TfmDeskCompetitions::validDate(QLineEdit *e, const QString &what)
 {
     const QString t = e->text().trimmed();
-    if (t.isEmpty() || QDate::fromString(t, Qt::ISODate).isValid())
+    // Only the stored form itself: the ISO reader also takes "2026/10/31" or "2026.10.31", which
+    // would be stored as typed and sort apart from the other dates.
+    if (t.isEmpty() || QDate::fromString(t, Qt::ISODate).toString(Qt::ISODate) == t)
         return true;
     return MessageService::refuse(e, S("%1은(는) 2026-09-12 처럼 연-월-일로 입력하세요.").arg(what));
 }
@@ -331,10 +333,16 @@ void TfmDeskCompetitions::editKind(bool add)
     DESK_KIND_SAVE->setParam(S("UPRICE"), double(dlg.edtPrice->value()));
     DESK_KIND_SAVE->setParam(S("K_KIND"), dlg.cbKind->currentData().toInt());
     DESK_KIND_SAVE->setParam(S("K_GROUP"), dlg.cbGroup->currentData().toInt());
-    DESK_KIND_SAVE->refresh();
-    const int id = DESK_KIND_SAVE->fieldInt(S("NEW_ID"));
-    DESK_KIND_SEL->refresh();
-    gridKind->locate(S("ID"), id);
+    int id = 0;
+    if (changeRow(
+            [this, &id] {
+                DESK_KIND_SAVE->refresh();
+                id = DESK_KIND_SAVE->fieldInt(S("NEW_ID"));
+            },
+            *DESK_KIND_SEL)) {
+        DESK_KIND_SEL->refresh();
+        gridKind->locate(S("ID"), id);
+    }
     gridKindFocusedRecordChanged();
 }
 
@@ -353,8 +361,8 @@ void TfmDeskCompetitions::btnKindDelClick()
     if (gridKind->rowCount() == 0 || !MessageService::confirmDelete(this))
         return;
     DESK_KIND_DEL->setParam(S("ID"), gridKind->focusedValue(S("ID")));
-    DESK_KIND_DEL->execute();
-    DESK_KIND_SEL->refresh();
+    if (changeRow([this] { DESK_KIND_DEL->execute(); }, *DESK_KIND_SEL))
+        DESK_KIND_SEL->refresh();
     gridKindFocusedRecordChanged();
 }
 
@@ -373,10 +381,16 @@ void TfmDeskCompetitions::editWeight(bool add)
     DESK_WEIGHT_SAVE->setParam(S("CATEGORY_ID"), gridKind->focusedValue(S("ID")));
     DESK_WEIGHT_SAVE->setParam(S("W_NAME"), dlg.edtWName->text().trimmed());
     DESK_WEIGHT_SAVE->setParam(S("W_DESC"), dlg.edtWDesc->text().trimmed());
-    DESK_WEIGHT_SAVE->refresh();
-    const int id = DESK_WEIGHT_SAVE->fieldInt(S("NEW_ID"));
-    DESK_WEIGHT_SEL->refresh();
-    gridWeight->locate(S("ID"), id);
+    int id = 0;
+    if (changeRow(
+            [this, &id] {
+                DESK_WEIGHT_SAVE->refresh();
+                id = DESK_WEIGHT_SAVE->fieldInt(S("NEW_ID"));
+            },
+            *DESK_WEIGHT_SEL)) {
+        DESK_WEIGHT_SEL->refresh();
+        gridWeight->locate(S("ID"), id);
+    }
 }
 
 void TfmDeskCompetitions::btnWeightAddClick()
@@ -394,6 +408,6 @@ void TfmDeskCompetitions::btnWeightDelClick()
     if (gridWeight->rowCount() == 0 || !MessageService::confirmDelete(this))
         return;
     DESK_WEIGHT_DEL->setParam(S("ID"), gridWeight->focusedValue(S("ID")));
-    DESK_WEIGHT_DEL->execute();
-    DESK_WEIGHT_SEL->refresh();
+    if (changeRow([this] { DESK_WEIGHT_DEL->execute(); }, *DESK_WEIGHT_SEL))
+        DESK_WEIGHT_SEL->refresh();
 }
