@@ -162,6 +162,7 @@ private slots:
         m_db = std::make_unique<TestDb>();
         m_staff = std::make_unique<data::Connection>();
         m_staff->setSettings(m_db->staffSettings());
+        m_staff->open(); // before the window shows, as the desk's start-up does
         m_desk = std::make_unique<TfmDeskMain>(m_staff.get());
         m_desk->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_desk.get()));
