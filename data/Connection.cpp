@@ -1080,7 +1080,8 @@ void Connection::abandonSession()
     m_session.reset();
 }
 
-template <typename Result> Result Connection::run(const QString &what, std::function<Result(Session &)> job)
+template <typename Result>
+Result Connection::run(const QString &what, std::function<Result(Session &)> job, bool commits)
 {
     if (m_work == Work::Broken)
         throw DbError(
@@ -1155,12 +1156,14 @@ template <typename Result> Result Connection::run(const QString &what, std::func
         busyHook()(false);
 
     const auto timeout = [&] {
-        DbError e(
-            QStringLiteral("데이터베이스 서버(%1)가 %2초 안에 응답하지 않아 연결을 다시 맺습니다. 방금 한 "
-                           "작업이 저장되었는지 목록에서 확인하세요.")
-                .arg(m_settings.displayAddress())
-                .arg(m_deadlineMs / 1000),
-            DbError::Kind::Timeout);
+        // Only a call that commits may have saved something the user cannot see yet.
+        const QString next = commits ? QStringLiteral("방금 한 작업이 저장되었는지 목록에서 확인하세요.")
+                                     : QStringLiteral("잠시 후 다시 해 보세요.");
+        DbError e(QStringLiteral("데이터베이스 서버(%1)가 %2초 안에 응답하지 않아 연결을 다시 맺습니다. %3")
+                      .arg(m_settings.displayAddress())
+                      .arg(m_deadlineMs / 1000)
+                      .arg(next),
+                  DbError::Kind::Timeout);
         e.setCall(what);
         return e;
     };
@@ -1227,10 +1230,13 @@ void Connection::flush()
     m_flushTimer.stop();
     if (!m_session || m_work != Work::None)
         return;
-    run<bool>(QStringLiteral("commit"), [](Session &s) {
-        s.endTransaction(Session::Tra::Write, true);
-        return true;
-    });
+    run<bool>(
+        QStringLiteral("commit"),
+        [](Session &s) {
+            s.endTransaction(Session::Tra::Write, true);
+            return true;
+        },
+        true);
 }
 
 void Connection::scheduleFlush()
@@ -1303,8 +1309,9 @@ Connection::Rows Connection::call(const ProcDef &def, const QVector<QVariant> &r
     const int attempts = kind == Session::Tra::Unit ? 1 : 4;
     for (int attempt = 1;; ++attempt) {
         try {
-            Rows rows =
-                run<Rows>(name, [def, inputs, kind](Session &s) { return s.call(def, inputs, kind); });
+            Rows rows = run<Rows>(
+                name, [def, inputs, kind](Session &s) { return s.call(def, inputs, kind); },
+                writes && kind != Session::Tra::Unit);
             if (writes && kind != Session::Tra::Unit)
                 scheduleFlush();
             if (m_mode == Mode::Disconnected && m_work == Work::None)
@@ -1336,10 +1343,13 @@ void Connection::callMany(const ProcDef &def, const QVector<QVector<QVariant>> &
     auto runChunks = [&](Session::Tra kind) {
         for (int from = 0; from < rows.size(); from += kChunk) {
             const QVector<QVector<QVariant>> chunk = rows.mid(from, kChunk);
-            run<bool>(name, [def, chunk, kind](Session &s) {
-                s.callMany(def, chunk, kind);
-                return true;
-            });
+            run<bool>(
+                name,
+                [def, chunk, kind](Session &s) {
+                    s.callMany(def, chunk, kind);
+                    return true;
+                },
+                kind != Session::Tra::Unit);
         }
     };
     if (m_work == Work::Active) {
@@ -1378,10 +1388,13 @@ void Connection::endWork(bool commit)
     if (state != Work::Active || !m_session)
         return;
     try {
-        run<bool>(commit ? QStringLiteral("commit") : QStringLiteral("rollback"), [commit](Session &s) {
-            s.endTransaction(Session::Tra::Unit, commit);
-            return true;
-        });
+        run<bool>(
+            commit ? QStringLiteral("commit") : QStringLiteral("rollback"),
+            [commit](Session &s) {
+                s.endTransaction(Session::Tra::Unit, commit);
+                return true;
+            },
+            commit);
     } catch (const DbError &) {
         if (commit)
             throw;

@@ -106,8 +106,10 @@ private:
     void beginWork();
     void endWork(bool commit);
 
-    // Runs job on the session's thread within the deadline; translates engine errors.
-    template <typename Result> Result run(const QString &what, std::function<Result(Session &)> job);
+    // Runs job on the session's thread within the deadline; translates engine errors. commits: the
+    // job may make a write lasting (so a timeout leaves the user unsure whether it was saved).
+    template <typename Result>
+    Result run(const QString &what, std::function<Result(Session &)> job, bool commits = false);
     std::shared_ptr<Session> session();
     void abandonSession();
     void scheduleFlush();

@@ -272,6 +272,10 @@ private slots:
         c.setSettings(s);
         c.setBinding(demo::binding(demo::kApproved));
         QCOMPARE(entries(c), 3);
+        Connection w;
+        w.setSettings(s);
+        w.setBinding(demo::binding(demo::kApproved));
+        QCOMPARE(entries(w), 3);
 
         TestServer::freeze();
         QElapsedTimer t;
@@ -282,6 +286,21 @@ private slots:
         } catch (const DbError &e) {
             QCOMPARE(e.kind(), DbError::Kind::Timeout);
             QVERIFY2(e.message().contains(QStringLiteral("2초 안에 응답하지 않아")), qPrintable(e.message()));
+            // A read saved nothing: the user is not sent to look for a half-done save.
+            QVERIFY2(!e.message().contains(QStringLiteral("저장")), qPrintable(e.message()));
+        }
+        QVERIFY2(t.elapsed() < 2000 + 5000, qPrintable(QString::number(t.elapsed())));
+
+        // A write may have been saved without its answer: the user is told to check the list.
+        // (The server refuses this one once it runs again, so the list stays as it was.)
+        t.restart();
+        try {
+            insertEntry(w, QStringLiteral("20261213000000199"), QStringLiteral("12#4"));
+            QFAIL("a write answered from a frozen server");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::Timeout);
+            QVERIFY2(e.message().contains(QStringLiteral("저장되었는지 목록에서 확인하세요")),
+                     qPrintable(e.message()));
         }
         QVERIFY2(t.elapsed() < 2000 + 5000, qPrintable(QString::number(t.elapsed())));
 
