@@ -11,6 +11,7 @@
 #include "officials/UfmRequestEdit2.h"
 #include "sparring/UfmAthletes.h"
 #include "support/DemoLogins.h"
+#include "support/DeskTabs.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "widgets/MessageService.h"
@@ -29,15 +30,6 @@
 #include <QTimer>
 
 #include <functional>
-
-// A control by its object name under a window; the test stops when there is none.
-#define NAMED(var, Type, parent, name)                                                                       \
-    auto *var = (parent)->findChild<Type *>(QStringLiteral(name));                                           \
-    QVERIFY2(var, name)
-// A work window of the desk by its object name, its tab brought to the front.
-#define DESK_TAB(var, name)                                                                                  \
-    QWidget *var = showTab(QStringLiteral(name));                                                            \
-    QVERIFY2(var, name)
 
 namespace {
 
@@ -67,14 +59,7 @@ class TestDeskManage : public QObject
     std::unique_ptr<TDataModule1> m_dm;
     std::unique_ptr<TfmCompetMain> m_main;
 
-    QWidget *showTab(const QString &name)
-    {
-        auto *tabs = m_desk->findChild<QTabWidget *>(QStringLiteral("tabDesk"));
-        QWidget *window = tabs ? tabs->findChild<QWidget *>(name) : nullptr;
-        if (window)
-            tabs->setCurrentWidget(window);
-        return window;
-    }
+    QWidget *showTab(const QString &name) { return deskTab(*m_desk, name); }
     // Runs `act` on the modal dialog `name` that the click on `button` opens; a dialog that `act`
     // left open is cancelled, so a failed check never hangs the test.
     static bool inDialog(QPushButton *button, const char *name, const std::function<void(QDialog *)> &act)

@@ -16,6 +16,7 @@
 #include "sparring/UfmAthleteEdit.h"
 #include "sparring/UfmAthletes.h"
 #include "support/DemoLogins.h"
+#include "support/DeskTabs.h"
 #include "support/SheetReader.h"
 #include "support/TestMain.h"
 #include "support/TestServer.h"
@@ -39,15 +40,6 @@
 #include <QTimer>
 
 #include <ibase.h>
-
-// A control by its object name under a window; the test stops when there is none.
-#define NAMED(var, Type, parent, name)                                                                       \
-    auto *var = (parent)->findChild<Type *>(QStringLiteral(name));                                           \
-    QVERIFY2(var, name)
-// A work window of the desk by its object name, its tab brought to the front.
-#define DESK_TAB(var, name)                                                                                  \
-    QWidget *var = showTab(QStringLiteral(name));                                                            \
-    QVERIFY2(var, name)
 
 class TestDeskServer : public QObject
 {
@@ -103,14 +95,7 @@ class TestDeskServer : public QObject
         QTest::mouseClick(mainButton("btnRegFight"), Qt::LeftButton);
         return qobject_cast<TfmAthletes *>(m_main->ActiveWorkWindow());
     }
-    QWidget *showTab(const QString &name)
-    {
-        auto *tabs = m_desk->findChild<QTabWidget *>(QStringLiteral("tabDesk"));
-        QWidget *window = tabs ? tabs->findChild<QWidget *>(name) : nullptr;
-        if (window)
-            tabs->setCurrentWidget(window);
-        return window;
-    }
+    QWidget *showTab(const QString &name) { return deskTab(*m_desk, name); }
     void deskSetStatus(int competId, int status)
     {
         DESK_TAB(w, "fmDeskCompetitions");
