@@ -1,6 +1,5 @@
 #include "desk/DeskWindow.h"
 
-#include "data/DbError.h"
 #include "desk/DeskCatalogue.h"
 #include "widgets/MessageService.h"
 
@@ -31,16 +30,7 @@ void TDeskWindow::showEvent(QShowEvent *event)
 
 bool TDeskWindow::changeRow(const std::function<void()> &change, data::StoredProc &list)
 {
-    try {
-        change();
-        return true;
-    } catch (const data::DbError &e) {
-        if (e.kind() != data::DbError::Kind::NotFound)
-            throw;
-        MessageService::show(this, e.message());
-        list.refresh();
-        return false;
-    }
+    return MessageService::changeUnlessRemoved(this, change, [&list] { list.refresh(); });
 }
 
 void Requery(data::StoredProc &proc)

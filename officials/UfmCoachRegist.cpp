@@ -2,7 +2,6 @@
 
 #include "app/GlobalVars.h"
 #include "data/Connection.h"
-#include "data/DbError.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
 #include "officials/OfficialForm.h"
@@ -399,14 +398,9 @@ void TfmCoachRegist::cxButton2Click()
 
 void TfmCoachRegist::changeAssignment(data::StoredProc &change)
 {
-    try {
-        change.execute();
-    } catch (const data::DbError &e) {
-        if (e.kind() != data::DbError::Kind::NotFound)
-            throw;
-        // Removed meanwhile (the same official on another PC): say so and show what is there now.
-        MessageService::show(this, e.message());
-    }
+    // Removed meanwhile (the same official on another PC): said, and what is there now is shown.
+    MessageService::changeUnlessRemoved(
+        this, [&change] { change.execute(); }, [] {});
     refreshAssignments();
 }
 

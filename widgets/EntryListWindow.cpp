@@ -222,17 +222,11 @@ void EntryListWindow::showDuplicate()
 bool EntryListWindow::saved(const std::function<void()> &save, bool individual)
 {
     try {
-        save();
-        return true;
+        return MessageService::changeUnlessRemoved(this, save, [this] { RefreshList(); });
     } catch (const data::DbError &e) {
         // The key of the entry itself (A_GUID) taken is retried by the save, never a duplicate.
         if (individual && e.isDuplicateKey() && !e.constraint().endsWith(QLatin1String("_GUID"))) {
             showDuplicate();
-            return false;
-        }
-        if (e.kind() == data::DbError::Kind::NotFound) {
-            MessageService::show(this, e.message());
-            RefreshList();
             return false;
         }
         throw;

@@ -1,5 +1,7 @@
 #include "widgets/MessageService.h"
 
+#include "data/DbError.h"
+
 #include <QApplication>
 #include <QFileDialog>
 
@@ -103,4 +105,19 @@ QString MessageService::saveFileName(QWidget *parent, const QString &caption, co
         return g_recorder->files.isEmpty() ? QString() : g_recorder->files.takeFirst();
     }
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+bool MessageService::changeUnlessRemoved(QWidget *parent, const std::function<void()> &change,
+                                         const std::function<void()> &reload)
+{
+    try {
+        change();
+        return true;
+    } catch (const data::DbError &e) {
+        if (e.kind() != data::DbError::Kind::NotFound)
+            throw;
+        show(parent, e.message());
+        reload();
+        return false;
+    }
 }

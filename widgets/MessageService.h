@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 // The one way the program shows message boxes and file-open dialogs. Tests install a
@@ -54,6 +56,10 @@ public:
     // Refuses an input: the message, then the focus on the field that needs changing. Always
     // false, so a check can `return refuse(...)`.
     static bool refuse(QWidget *field, const QString &text);
+    // Runs a change of a listed row. When another user removed the row meanwhile, shows the
+    // server's message, runs reload and returns false; any other error goes on to the caller.
+    static bool changeUnlessRemoved(QWidget *parent, const std::function<void()> &change,
+                                    const std::function<void()> &reload);
     // "자료삭제": true when the user answers Yes.
     static bool confirmDelete(QWidget *parent);
     // An open-file dialog; empty text when cancelled.
