@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTime>
 
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -442,6 +444,7 @@ public:
     // Forgets the attachment. graceful: commit pending writes and detach on the server first.
     void drop(bool graceful)
     {
+        releaseRests();
         for (ITransaction **slot : {&m_unit, &m_write, &m_read}) {
             if (!*slot)
                 continue;
@@ -483,7 +486,10 @@ public:
         }
     }
 
-    Connection::Rows call(const ProcDef &def, const QVector<QVariant> &inputs, Tra kind)
+    // headOnly: a select in the read transaction may stop after the rows of the client library's
+    // first batch and leave the rest on the server for fetchRest(); *tail is then its number.
+    Connection::Rows call(const ProcDef &def, const QVector<QVariant> &inputs, Tra kind,
+                          bool headOnly = false, quint64 *tail = nullptr)
     {
         ITransaction *tra = transaction(kind);
         if (def.kind == ProcKind::Select && (def.flags & ProcDef::SingleRow))
@@ -496,12 +502,26 @@ public:
         Connection::Rows rows;
         rows.columns = p.columns;
         if (def.kind == ProcKind::Select) {
+            // A statement has one cursor: another caller's unread rest is read now, kept for it.
+            drainRests(QLatin1String(def.name));
             IResultSet *rs = p.stmt->openCursor(&st, tra, hasInputs ? p.in : nullptr,
                                                 hasInputs ? in.data() : nullptr, p.out, 0);
             try {
                 std::vector<unsigned char> out(p.out->getMessageLength(&st));
-                while (rs->fetchNext(&st, out.data()) == IStatus::RESULT_OK)
+                const int limit = headOnly && tail && kind == Tra::Read ? headRows(unsigned(out.size())) : -1;
+                while (rows.rows.size() != limit && rs->fetchNext(&st, out.data()) == IStatus::RESULT_OK)
                     rows.rows.append(readRow(p.out, tra, out.data()));
+                if (rows.rows.size() == limit && tail) {
+                    Rest r;
+                    r.rs = rs;
+                    r.meta = p.out;
+                    r.tra = tra;
+                    r.statement = QLatin1String(def.name);
+                    r.buffer = std::move(out);
+                    *tail = ++m_lastRest;
+                    m_rests.emplace(*tail, std::move(r));
+                    return rows;
+                }
                 rs->close(&st);
             } catch (...) {
                 rs->release();
@@ -550,9 +570,102 @@ public:
         it->stmt->execute(&st, tra, it->in, in.data(), nullptr, nullptr);
     }
 
+    // The rows a head-only call left on the server; the rest is forgotten after this.
+    QVector<QVector<QVariant>> fetchRest(quint64 id)
+    {
+        auto it = m_rests.find(id);
+        if (it == m_rests.end())
+            throw DbError(QStringLiteral("목록의 나머지를 서버에서 받지 못했습니다. 목록을 다시 여세요."),
+                          DbError::Kind::Connection);
+        Rest r = std::move(it->second);
+        m_rests.erase(it);
+        if (r.rs) {
+            try {
+                readRest(r);
+            } catch (...) {
+                r.rs->release();
+                throw;
+            }
+        }
+        return std::move(r.rows);
+    }
+
+    // Closes a rest nobody will read (its cursor ends on the server without a round trip of its own).
+    void dropRest(quint64 id)
+    {
+        auto it = m_rests.find(id);
+        if (it == m_rests.end())
+            return;
+        IResultSet *rs = it->second.rs;
+        m_rests.erase(it);
+        if (!rs)
+            return;
+        try {
+            Status st;
+            rs->close(&st);
+        } catch (const FbException &) {
+            rs->release();
+        }
+    }
+
     ~Session() { drop(false); }
 
 private:
+    // A result set read only in part: its open cursor, or, once another call needed the statement,
+    // the rest of its rows read for the caller who owns it.
+    struct Rest
+    {
+        IResultSet *rs = nullptr;
+        IMessageMetadata *meta = nullptr; // the prepared statement's, not owned
+        ITransaction *tra = nullptr;
+        QString statement;
+        std::vector<unsigned char> buffer;
+        QVector<QVector<QVariant>> rows;
+    };
+
+    // The rows the client library brings in its first answer without asking again: it asks for
+    // at most 1,000 rows or 1 MB, and asks for the next batch ahead once half is read.
+    static int headRows(unsigned messageLength)
+    {
+        const unsigned batch = std::min(1000u, (1u << 20) / std::max(1u, messageLength));
+        return int(std::max(10u, batch / 2 - 1));
+    }
+
+    void readRest(Rest &r)
+    {
+        Status st;
+        while (r.rs->fetchNext(&st, r.buffer.data()) == IStatus::RESULT_OK)
+            r.rows.append(readRow(r.meta, r.tra, r.buffer.data()));
+        r.rs->close(&st);
+        r.rs = nullptr;
+    }
+
+    void drainRests(const QString &statement)
+    {
+        for (auto &[id, r] : m_rests) {
+            if (r.rs && r.statement == statement) {
+                try {
+                    readRest(r);
+                } catch (...) {
+                    // Its owner learns it when it asks for the rest.
+                    r.rs->release();
+                    const quint64 gone = id;
+                    m_rests.erase(gone);
+                    throw;
+                }
+            }
+        }
+    }
+
+    void releaseRests()
+    {
+        for (auto &[id, r] : m_rests) {
+            if (r.rs)
+                r.rs->release();
+        }
+        m_rests.clear();
+    }
+
     struct Prepared
     {
         IStatement *stmt = nullptr;
@@ -994,6 +1107,8 @@ private:
     QElapsedTimer m_writeAge;
     ITransaction *m_unit = nullptr;
     QHash<QString, Prepared> m_statements;
+    std::map<quint64, Rest> m_rests;
+    quint64 m_lastRest = 0;
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
@@ -1092,6 +1207,8 @@ Result Connection::run(const QString &what, std::function<Result(Session &)> job
         throw DbError(missing, DbError::Kind::Connection);
 
     std::shared_ptr<Session> s = session();
+    ++m_calling;
+    const auto leave = qScopeGuard([this] { --m_calling; });
     auto result = std::make_shared<Result>();
     const ConnectionSettings settings = m_settings;
     const Binding binding = m_binding;
@@ -1326,6 +1443,53 @@ Connection::Rows Connection::call(const ProcDef &def, const QVector<QVariant> &r
                 close();
             throw;
         }
+    }
+}
+
+Connection::Rows Connection::callHead(const ProcDef &def, const QVector<QVariant> &rawInputs,
+                                      std::shared_ptr<PendingRows> *rest)
+{
+    rest->reset();
+    if (def.kind != ProcKind::Select || (def.flags & (ProcDef::SingleRow | ProcDef::Writes)) ||
+        m_work != Work::None || m_mode != Mode::Persistent)
+        return call(def, rawInputs);
+    const QVector<QVariant> inputs = checkedInputs(def, rawInputs);
+    auto id = std::make_shared<quint64>(0);
+    Rows rows = run<Rows>(QLatin1String(def.name), [def, inputs, id](Session &s) {
+        return s.call(def, inputs, Session::Tra::Read, true, id.get());
+    });
+    if (*id) {
+        auto r = std::make_shared<PendingRows>();
+        r->id = *id;
+        r->name = QLatin1String(def.name);
+        r->session = m_session;
+        *rest = std::move(r);
+    }
+    return rows;
+}
+
+QVector<QVector<QVariant>> Connection::fetchRest(const std::shared_ptr<PendingRows> &rest)
+{
+    if (rest->session.lock() != m_session || !m_session)
+        throw DbError(
+            QStringLiteral("데이터베이스 연결이 다시 맺어져 목록의 나머지를 받지 못했습니다. 목록을 다시 "
+                           "여세요."),
+            DbError::Kind::Connection);
+    const quint64 id = rest->id;
+    return run<QVector<QVector<QVariant>>>(rest->name, [id](Session &s) { return s.fetchRest(id); });
+}
+
+void Connection::dropRest(const std::shared_ptr<PendingRows> &rest)
+{
+    if (!rest)
+        return;
+    if (std::shared_ptr<Session> s = rest->session.lock()) {
+        std::weak_ptr<Session> weak = s;
+        const quint64 id = rest->id;
+        s->post([weak, id] {
+            if (auto self = weak.lock())
+                self->dropRest(id);
+        });
     }
 }
 

@@ -29,6 +29,14 @@ struct Binding
     static Binding center(const QString &name, const QString &birth);
 };
 
+// Rows of a result set still on the server (Connection::callHead).
+struct PendingRows
+{
+    quint64 id = 0;
+    QString name;
+    std::weak_ptr<Session> session;
+};
+
 // One attachment to the Firebird database, through the client library's own interface.
 //
 // Calls run on a thread of the connection's own while the caller waits: the window keeps
@@ -77,6 +85,17 @@ public:
     // sent as null; blobs as QByteArray). Selectable procedures return all their rows.
     Rows call(const ProcDef &def, const QVector<QVariant> &inputs);
 
+    // Like call() for a select, but a long result comes back with only the rows of the first
+    // round trip; the rest stays on the server until fetchRest() reads it (one turn per 1,000
+    // rows) or dropRest() lets it go. *rest is empty when all rows are there. Inside a unit of
+    // work, and when detached between calls, all rows come at once.
+    Rows callHead(const ProcDef &def, const QVector<QVariant> &inputs, std::shared_ptr<PendingRows> *rest);
+    QVector<QVector<QVariant>> fetchRest(const std::shared_ptr<PendingRows> &rest);
+    // From any thread, without waiting; the connection may be gone already.
+    static void dropRest(const std::shared_ptr<PendingRows> &rest);
+    // Whether a call is waiting for the server (the window may be repainting meanwhile).
+    bool isCalling() const { return m_calling > 0; }
+
     // Checks the inputs against the catalogue without touching the database:
     // DbError(Kind::Input) naming the field for an overlong text or a non-number.
     static QVector<QVariant> checkedInputs(const ProcDef &def, const QVector<QVariant> &inputs);
@@ -118,6 +137,7 @@ private:
     ConnectionSettings m_settings;
     Mode m_mode = Mode::Persistent;
     int m_deadlineMs = 15000;
+    int m_calling = 0;
     Binding m_binding;
     enum class Work { None, Active, Broken } m_work = Work::None;
     QTimer m_flushTimer;

@@ -18,7 +18,7 @@ int ResultSetModel::columnIndex(const QString &name) const
 
 int ResultSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_proc ? 0 : m_proc->recordCount();
+    return parent.isValid() || !m_proc ? 0 : m_proc->loadedCount();
 }
 
 int ResultSetModel::columnCount(const QModelIndex &parent) const

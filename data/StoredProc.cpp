@@ -3,6 +3,8 @@
 #include "common/EntryKey.h"
 #include "data/DbError.h"
 
+#include <QTimer>
+
 namespace data {
 
 StoredProc::StoredProc(Connection *connection, const QString &procName, QObject *parent)
@@ -18,6 +20,11 @@ StoredProc::StoredProc(Connection *connection, const ProcDef &def, QObject *pare
     : QObject(parent), m_connection(connection), m_def(&def)
 {
     init();
+}
+
+StoredProc::~StoredProc()
+{
+    Connection::dropRest(m_rest);
 }
 
 void StoredProc::init()
@@ -62,9 +69,14 @@ void StoredProc::run()
                       DbError::Kind::Input);
     // The call keeps the window painting while it waits, so the old rows stay in place (and
     // the views' models consistent) until the new ones have arrived.
+    dropRest();
+    ++m_load;
     Connection::Rows result;
+    std::shared_ptr<PendingRows> rest;
     try {
-        result = m_connection->call(*m_def, m_inputs);
+        result = m_inParts && m_def->kind == ProcKind::Select
+                     ? m_connection->callHead(*m_def, m_inputs, &rest)
+                     : m_connection->call(*m_def, m_inputs);
     } catch (...) {
         emit aboutToRefresh();
         m_rows.clear();
@@ -73,9 +85,65 @@ void StoredProc::run()
         emit refreshed();
         throw;
     }
-    if (!m_cache.isEmpty() || m_caching)
+    if ((!m_cache.isEmpty() || m_caching) && !rest)
         m_cache.insert(cacheKey(), result);
+    // Set before the views hear of the rows, so they know more are coming.
+    m_rest = std::move(rest);
     take(std::move(result));
+    if (m_rest) {
+        QTimer::singleShot(0, this, [this, load = m_load] { completeLater(load); });
+    } else {
+        emit completed();
+    }
+}
+
+void StoredProc::completeLater(quint64 load)
+{
+    if (load != m_load || !m_rest)
+        return;
+    // Not from inside another call's wait (the window repaints there): after it.
+    if (m_connection->isCalling()) {
+        QTimer::singleShot(10, this, [this, load] { completeLater(load); });
+        return;
+    }
+    complete();
+}
+
+void StoredProc::complete()
+{
+    if (!m_rest)
+        return;
+    const std::shared_ptr<PendingRows> rest = std::move(m_rest);
+    m_rest.reset();
+    QVector<QVector<QVariant>> more;
+    try {
+        more = m_connection->fetchRest(rest);
+    } catch (const DbError &e) {
+        // Half a list would show wrong totals and numbers: nothing is shown instead.
+        emit aboutToRefresh();
+        m_rows.clear();
+        m_row = 0;
+        m_open = false;
+        emit refreshed();
+        emit currentRowChanged(-1);
+        emit restFailed(e.message());
+        return;
+    }
+    if (!more.isEmpty()) {
+        m_appending = true;
+        emit aboutToRefresh();
+        m_rows += more;
+        m_eof = false;
+        emit refreshed();
+        m_appending = false;
+    }
+    emit completed();
+}
+
+void StoredProc::dropRest()
+{
+    Connection::dropRest(m_rest);
+    m_rest.reset();
 }
 
 void StoredProc::take(Connection::Rows result)
@@ -108,7 +176,10 @@ void StoredProc::requeryCached()
 {
     const auto hit = m_cache.constFind(cacheKey());
     if (hit != m_cache.constEnd()) {
+        dropRest();
+        ++m_load;
         take(*hit);
+        emit completed();
         return;
     }
     m_caching = true;
@@ -158,6 +229,8 @@ void StoredProc::executeWithFreshKey(const QString &keyInput, int attempts)
 
 void StoredProc::close()
 {
+    dropRest();
+    ++m_load;
     emit aboutToRefresh();
     m_open = false;
     m_rows.clear();
@@ -180,6 +253,8 @@ int StoredProc::requireColumn(const QString &name) const
 
 void StoredProc::setRecNo(int row)
 {
+    if (row >= m_rows.size())
+        need();
     if (m_rows.isEmpty())
         return;
     const int r = std::clamp(row, 0, int(m_rows.size()) - 1);
@@ -200,6 +275,8 @@ bool StoredProc::first()
 
 bool StoredProc::next()
 {
+    if (m_row + 1 >= m_rows.size())
+        need();
     if (m_row + 1 >= m_rows.size()) {
         m_eof = true;
         return false;
@@ -212,6 +289,7 @@ bool StoredProc::next()
 bool StoredProc::locate(const QString &column, const QVariant &value)
 {
     const int c = requireColumn(column);
+    need();
     for (int r = 0; r < m_rows.size(); ++r) {
         if (m_rows[r][c] == value ||
             (m_rows[r][c].isValid() && m_rows[r][c].toString() == value.toString())) {
@@ -232,6 +310,8 @@ QVariant StoredProc::field(const QString &name) const
 
 QVariant StoredProc::value(int row, int column) const
 {
+    if (row >= m_rows.size())
+        need();
     if (row < 0 || row >= m_rows.size())
         return {};
     return m_rows[row].value(column);

@@ -21,6 +21,7 @@ public:
     StoredProc(Connection *connection, const QString &procName, QObject *parent = nullptr);
     // A procedure of another catalogue (the staff's desk); the definition must outlive this.
     StoredProc(Connection *connection, const ProcDef &def, QObject *parent = nullptr);
+    ~StoredProc() override;
 
     const ProcDef &def() const { return *m_def; }
     Connection *connection() const { return m_connection; }
@@ -49,7 +50,24 @@ public:
     void close();
     bool isOpen() const { return m_open; }
 
-    int recordCount() const { return int(m_rows.size()); }
+    // A long list shows its first rows after one round trip: the rest is fetched once the
+    // window has had a moment to paint them (one more turn per 1,000 rows), or at once when
+    // anything asks for all rows (the count, the rows, a search, a row past those read).
+    void setFetchInParts(bool on) { m_inParts = on; }
+    bool isComplete() const { return !m_rest; }
+    // True while the rest of a long list is being added (between aboutToRefresh and refreshed).
+    bool isAppending() const { return m_appending; }
+    // Reads the rest now; when that fails the set is left empty and restFailed() tells why.
+    void complete();
+    // What has arrived so far, without fetching the rest (for views).
+    int loadedCount() const { return int(m_rows.size()); }
+    const QVector<QVector<QVariant>> &loadedRows() const { return m_rows; }
+
+    int recordCount() const
+    {
+        need();
+        return int(m_rows.size());
+    }
     int columnCount() const { return int(m_columns.size()); }
     QString columnName(int column) const { return m_columns.value(column); }
     int columnIndex(const QString &name) const; // -1 when absent
@@ -59,7 +77,11 @@ public:
     void setRecNo(int row);
     bool first();
     bool next();
-    bool eof() const { return m_eof || m_rows.isEmpty(); }
+    bool eof() const
+    {
+        need();
+        return m_eof || m_rows.isEmpty();
+    }
     // Moves to the first row whose column equals value; false (row unchanged) when none.
     bool locate(const QString &column, const QVariant &value);
 
@@ -73,12 +95,20 @@ public:
 
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString &name) const;
-    const QVector<QVector<QVariant>> &rows() const { return m_rows; }
+    const QVector<QVector<QVariant>> &rows() const
+    {
+        need();
+        return m_rows;
+    }
 
 signals:
     void aboutToRefresh();
     void refreshed();
     void currentRowChanged(int row);
+    // All rows are there (after a load, or once the rest of a long list has arrived).
+    void completed();
+    // The rest of a long list could not be fetched; the set is empty now.
+    void restFailed(const QString &message);
 
 private:
     void init();
@@ -87,6 +117,13 @@ private:
 
     QString cacheKey() const;
     void take(Connection::Rows result);
+    void need() const
+    {
+        if (m_rest)
+            const_cast<StoredProc *>(this)->complete();
+    }
+    void completeLater(quint64 load);
+    void dropRest();
 
     Connection *m_connection;
     const ProcDef *m_def;
@@ -99,6 +136,10 @@ private:
     int m_row = 0;
     bool m_eof = false;
     bool m_open = false;
+    bool m_inParts = false;
+    bool m_appending = false;
+    std::shared_ptr<PendingRows> m_rest;
+    quint64 m_load = 0; // counts the loads, so a late fetch of an old rest does nothing
 };
 
 } // namespace data

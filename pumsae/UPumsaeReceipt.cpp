@@ -113,7 +113,7 @@ report::Template ReceiptTemplate()
 QVector<report::Record> ReceiptRows(ResultGrid &entries)
 {
     // Read from the rows as shown, without walking the focus through them: each move would fetch
-    // a team's members, which the receipt does not print. The focus still ends on the last row.
+    // a team's members, which the receipt does not print.
     QVector<report::Record> rows;
     for (int r = 0; r < entries.rowCount(); ++r) {
         report::Record rec;
@@ -130,8 +130,6 @@ QVector<report::Record> ReceiptRows(ResultGrid &entries)
                                                    : QStringLiteral("비승인"));
         rows << rec;
     }
-    if (!rows.isEmpty())
-        entries.focusRow(int(rows.size()) - 1);
     return rows;
 }
 

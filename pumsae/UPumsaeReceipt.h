@@ -12,7 +12,7 @@ namespace pumsae {
 report::Template ReceiptTemplate();
 
 // One receipt row per row of the entry grid, in its display order, with the texts the grid
-// shows. Moves the grid's focus down its rows, so it ends on the last row.
+// shows; the focus stays where it is.
 QVector<report::Record> ReceiptRows(ResultGrid &entries);
 
 } // namespace pumsae

@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -276,7 +277,7 @@ void TfmAthletesPum::RefreshList()
 {
     // Members are fetched again for what the new list holds: another client may have changed them.
     APPLIED_TEAM_ATHLETE_SEL->clearCache();
-    loadAthletes([this] { APPLIED_ATHLETE2_SEL->requery(); }, gridCenter);
+    loadAthletes([this] { APPLIED_ATHLETE2_SEL->requery(); }, gridCenter, gridAthlete);
 }
 
 void TfmAthletesPum::ApplyCompetStatus()
@@ -465,7 +466,12 @@ void TfmAthletesPum::btnAthleteDelClick()
 void TfmAthletesPum::btnCalculateClick()
 {
     // An empty list owes nothing: a total left over from another dojang or competition would
-    // tell the user to pay for entries this list does not hold.
+    // tell the user to pay for entries this list does not hold. A long list's total shows once
+    // all its rows are in (the list tells when).
+    if (!gridAthlete->isComplete()) {
+        m_fee->setTotalText(QString());
+        return;
+    }
     m_fee->setTotalText(FeeText(gridAthlete->footerSum(QStringLiteral("gridAthleteA_PRICE"))));
 }
 
@@ -478,7 +484,12 @@ void TfmAthletesPum::btnPrintClick()
                   gridCenter->focusedValue(QStringLiteral("C_NAME")).toString());
     center.insert(QStringLiteral("compet_name"), CurCompetName);
     QVector<report::Record> rows = pumsae::ReceiptRows(*gridAthlete);
+    const int last = int(rows.size()) - 1;
     m_preview = ReportPreview::open(
         this, report::Document(pumsae::ReceiptTemplate(), std::move(center), std::move(rows)),
         QStringLiteral("대회접수 확인서"));
+    // The focus ends on the last row, once the preview shows: the members of a team there are
+    // fetched while the user already reads the receipt.
+    if (last >= 0)
+        QTimer::singleShot(0, gridAthlete, [grid = gridAthlete, last] { grid->focusRow(last); });
 }

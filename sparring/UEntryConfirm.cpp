@@ -73,6 +73,11 @@ void TSparringFeeBox::setTotal(double won)
     Accessibility::setLabelledValue(pnlTotal, QStringLiteral("참가비 합계"), FeeText(won));
 }
 
+void TSparringFeeBox::setPending()
+{
+    Accessibility::setLabelledValue(pnlTotal, QStringLiteral("참가비 합계"), QString());
+}
+
 namespace SparringConfirmation {
 
 report::Template layout()

@@ -25,6 +25,8 @@ public:
 
     // Shows the total as "150,000원".
     void setTotal(double won);
+    // Blank while the list is still arriving.
+    void setPending();
 };
 
 // The entry confirmation ("대회접수 확인서") of the sparring lists.

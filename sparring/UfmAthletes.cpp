@@ -279,7 +279,7 @@ void TfmAthletes::LoadAthleteList(int competId, int directorId, int schoolId)
     list.setParam(QStringLiteral("COMPET"), competId);
     list.setParam(QStringLiteral("DIRECTOR"), directorId);
     list.setParam(QStringLiteral("SCHOOL"), schoolId);
-    loadAthletes([&list] { OpenOrRefresh(list); }, gridSchool);
+    loadAthletes([&list] { OpenOrRefresh(list); }, gridSchool, gridAthlete);
 }
 
 void TfmAthletes::RefreshList()
@@ -402,9 +402,8 @@ void TfmAthletes::btnAthleteDelClick()
         return;
     const QVariant id = gridAthlete->focusedValue(QStringLiteral("ID"));
     const QVariant guid = gridAthlete->focusedValue(QStringLiteral("A_GUID"));
-    // The server removes the entry with its photo and numbers the rest of the list in one go; the
-    // photo call finds nothing left and the renumbering only re-reads the list unless the numbers
-    // are off.
+    // The server removes the entry with its photo and numbers the rest of the list 1..n in one go;
+    // the photo call finds nothing left, and the list is read once more to show the new numbers.
     if (!saved(
             [&] {
                 data::StoredProc &del = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_DEL"));
@@ -416,13 +415,17 @@ void TfmAthletes::btnAthleteDelClick()
             },
             false))
         return;
-    DataModule1->UpdateAthleteIndexNo();
-    btnCalculateClick();
+    RefreshList();
 }
 
 void TfmAthletes::btnCalculateClick()
 {
-    // An empty list owes nothing: keeping the last total would show another team's fee.
+    // An empty list owes nothing: keeping the last total would show another team's fee. A long
+    // list's total shows once all its rows are in (the list tells when).
+    if (!gridAthlete->isComplete()) {
+        feeBox->setPending();
+        return;
+    }
     feeBox->setTotal(gridAthlete->footerSum(QStringLiteral("gridAthleteA_PRICE")));
 }
 

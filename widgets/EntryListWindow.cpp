@@ -201,8 +201,16 @@ bool EntryListWindow::mayChangeEntry(const ResultGrid *athletes, int status)
     return athletes->rowCount() > 0 && !refuseClosedCompetition(status);
 }
 
-void EntryListWindow::loadAthletes(const std::function<void()> &load, ResultGrid *ownerGrid)
+void EntryListWindow::loadAthletes(const std::function<void()> &load, ResultGrid *ownerGrid,
+                                   ResultGrid *athletes)
 {
+    if (data::StoredProc *list = athletes->sourceModel()->proc()) {
+        list->setFetchInParts(true);
+        connect(list, &data::StoredProc::completed, this, &EntryListWindow::btnCalculateClick,
+                Qt::UniqueConnection);
+        connect(list, &data::StoredProc::restFailed, this, &EntryListWindow::btnCalculateClick,
+                Qt::UniqueConnection);
+    }
     try {
         load();
     } catch (...) {

@@ -58,9 +58,10 @@ protected:
 
     // Shows the list again with its current inputs.
     virtual void RefreshList() = 0;
-    // Runs the athletes' list and shows its fee. When it fails, nothing stale stays on screen
-    // and choosing the same competition or `ownerGrid` row again loads it; the error goes on.
-    void loadAthletes(const std::function<void()> &load, ResultGrid *ownerGrid);
+    // Runs the athletes' list (`athletes`) and shows its fee. A long list shows its first rows at
+    // once and the rest, with the fee, a moment later. When it fails, nothing stale stays on
+    // screen and choosing the same competition or `ownerGrid` row again loads it; the error goes on.
+    void loadAthletes(const std::function<void()> &load, ResultGrid *ownerGrid, ResultGrid *athletes);
     // "The same athlete is already entered."
     void showDuplicate();
     // Runs a save of entries. False, after a message, when the server refused it for a reason

@@ -1,5 +1,7 @@
 #include "widgets/ResultGrid.h"
 
+#include "widgets/MessageService.h"
+
 #include "data/ResultSetModel.h"
 #include "data/StoredProc.h"
 #include "widgets/GridFooter.h"
@@ -65,8 +67,11 @@ void ResultGrid::setup(data::ResultSetModel *source, const QVector<GridColumn> &
             &ResultGrid::onCurrentChanged);
     connect(m_proxy, &QAbstractItemModel::modelAboutToBeReset, this, &ResultGrid::onAboutToReset);
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &ResultGrid::onReset);
-    if (data::StoredProc *p = m_model->proc())
+    if (data::StoredProc *p = m_model->proc()) {
         connect(p, &data::StoredProc::currentRowChanged, this, &ResultGrid::onProcRowChanged);
+        connect(p, &data::StoredProc::restFailed, this,
+                [this](const QString &message) { MessageService::error(window(), message); });
+    }
     m_footer->attach();
     setFooterVisible(
         std::any_of(columns.begin(), columns.end(), [](const GridColumn &c) { return c.footerSum; }));
@@ -99,15 +104,33 @@ void ResultGrid::setRowFilter(const ResultGridProxy::RowFilter &filter)
     }
 }
 
-int ResultGrid::rowCount() const
+void ResultGrid::completeRows() const
+{
+    if (data::StoredProc *p = m_model ? m_model->proc() : nullptr)
+        p->complete();
+}
+
+bool ResultGrid::isComplete() const
+{
+    data::StoredProc *p = m_model ? m_model->proc() : nullptr;
+    return !p || p->isComplete();
+}
+
+int ResultGrid::shownRows() const
 {
     return m_proxy ? m_proxy->rowCount() : 0;
+}
+
+int ResultGrid::rowCount() const
+{
+    completeRows();
+    return shownRows();
 }
 
 int ResultGrid::focusedRow() const
 {
     const QModelIndex current = m_view->currentIndex();
-    return rowCount() > 0 && current.isValid() ? current.row() : -1;
+    return shownRows() > 0 && current.isValid() ? current.row() : -1;
 }
 
 int ResultGrid::focusedSourceRow() const
@@ -127,24 +150,33 @@ QVariant ResultGrid::focusedKey() const
 
 QString ResultGrid::displayText(int displayRow, const QString &columnName) const
 {
+    completeRows();
     return m_proxy ? m_proxy->displayText(displayRow, columnName) : QString();
 }
 
 QVariant ResultGrid::value(int displayRow, const QString &field) const
 {
+    completeRows();
     return m_proxy ? m_proxy->value(displayRow, field) : QVariant();
 }
 
 double ResultGrid::footerSum(const QString &columnName) const
 {
+    completeRows();
     return m_proxy ? m_proxy->footerSum(columnName) : 0.0;
 }
 
 void ResultGrid::focusRow(int displayRow)
 {
-    if (!m_proxy || rowCount() == 0)
+    completeRows();
+    focusShownRow(displayRow);
+}
+
+void ResultGrid::focusShownRow(int displayRow)
+{
+    if (!m_proxy || shownRows() == 0)
         return;
-    const int row = std::clamp(displayRow, 0, rowCount() - 1);
+    const int row = std::clamp(displayRow, 0, shownRows() - 1);
     int col = 0;
     while (col < m_proxy->columnCount() - 1 && m_view->isColumnHidden(col))
         ++col;
@@ -155,6 +187,7 @@ void ResultGrid::focusRow(int displayRow)
 
 bool ResultGrid::locate(const QString &field, const QVariant &value)
 {
+    completeRows();
     for (int r = 0; r < rowCount(); ++r) {
         const QVariant v = m_proxy->value(r, field);
         if (v == value || (v.isValid() && v.toString().trimmed() == value.toString().trimmed())) {
@@ -195,14 +228,23 @@ void ResultGrid::emitFocus()
 void ResultGrid::onAboutToReset()
 {
     m_keyBeforeReset = focusedKey();
+    data::StoredProc *p = m_model ? m_model->proc() : nullptr;
+    m_appending = p && p->isAppending();
+    // The rest of a long list arrived: unless the user moved meanwhile, the focus goes where a
+    // load of the whole list would have put it.
+    if (m_appending && m_keyBeforeReset == m_keyOfHead)
+        m_keyBeforeReset = m_keyBeforeHead;
 }
 
 void ResultGrid::onReset()
 {
+    const QVariant wanted = m_keyBeforeReset;
+    const int sourceBefore = m_lastEmittedSource;
+    const QVariant keyBefore = m_keyOfHead;
     int row = 0;
-    if (m_keyBeforeReset.isValid()) {
-        for (int r = 0; r < rowCount(); ++r) {
-            if (m_proxy->value(r, m_keyField) == m_keyBeforeReset) {
+    if (wanted.isValid()) {
+        for (int r = 0; r < shownRows(); ++r) {
+            if (m_proxy->value(r, m_keyField) == wanted) {
                 row = r;
                 break;
             }
@@ -210,9 +252,22 @@ void ResultGrid::onReset()
     }
     m_keyBeforeReset = QVariant();
     m_syncing = true;
-    if (rowCount() > 0)
-        focusRow(row);
+    if (shownRows() > 0)
+        focusShownRow(row);
     m_syncing = false;
+    if (!isComplete() && !m_appending) {
+        m_keyBeforeHead = wanted;
+        m_keyOfHead = focusedKey();
+    } else if (isComplete()) {
+        m_keyBeforeHead = m_keyOfHead = QVariant();
+    }
+    // Rows added behind the focused one change nothing the window shows for it.
+    const bool appended = m_appending;
+    m_appending = false;
+    if (appended && focusedSourceRow() == sourceBefore && focusedKey() == keyBefore && sourceBefore >= 0) {
+        m_lastEmittedSource = sourceBefore;
+        return;
+    }
     emitFocus();
 }
 

@@ -40,7 +40,11 @@ public:
     // Shows only the rows the filter accepts (an empty filter shows all) and focuses the first.
     void setRowFilter(const ResultGridProxy::RowFilter &filter);
 
-    int rowCount() const;   // rows shown
+    // Rows shown. Like every read of rows below (value, text, search, sums, focusing a row by
+    // position), it waits for the rest of a long list first; the table itself shows the rows as
+    // they come.
+    int rowCount() const;
+    bool isComplete() const;
     int focusedRow() const; // display row, -1 when empty
     int focusedSourceRow() const;
     QVariant focusedValue(const QString &field) const;
@@ -68,6 +72,9 @@ private:
     void onReset();
     void onProcRowChanged(int row);
     void emitFocus();
+    void completeRows() const;
+    int shownRows() const;
+    void focusShownRow(int displayRow);
 
     ResultGridView *m_view = nullptr;
     GridFooter *m_footer = nullptr;
@@ -75,6 +82,9 @@ private:
     ResultGridProxy *m_proxy = nullptr;
     QString m_keyField;
     QVariant m_keyBeforeReset;
+    QVariant m_keyBeforeHead; // while the rest of a long list is on its way
+    QVariant m_keyOfHead;
+    bool m_appending = false;
     bool m_footerVisible = false;
     bool m_syncing = false;
     int m_lastEmittedSource = -2;

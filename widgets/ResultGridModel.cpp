@@ -114,7 +114,7 @@ int ResultGridModel::fieldIndex(const QString &field) const
 void ResultGridModel::rebuild()
 {
     data::StoredProc *p = proc();
-    m_rows = p ? p->recordCount() : 0;
+    m_rows = p ? p->loadedCount() : 0;
     m_fieldIdx.resize(m_columns.size());
     for (int c = 0; c < m_columns.size(); ++c)
         m_fieldIdx[c] = fieldIndex(m_columns.at(c).field);
@@ -140,7 +140,7 @@ void ResultGridModel::rebuildLookup(int column)
 QVariant ResultGridModel::sourceValue(int sourceRow, const QString &field) const
 {
     data::StoredProc *p = proc();
-    if (!p || sourceRow < 0 || sourceRow >= m_rows || sourceRow >= p->recordCount())
+    if (!p || sourceRow < 0 || sourceRow >= m_rows || sourceRow >= p->loadedCount())
         return {};
     const int f = p->columnIndex(field);
     return f < 0 ? QVariant() : p->value(sourceRow, f);
@@ -150,7 +150,7 @@ QVariant ResultGridModel::rawValue(int sourceRow, int column) const
 {
     data::StoredProc *p = proc();
     const int f = m_fieldIdx.value(column, -1);
-    if (!p || f < 0 || sourceRow < 0 || sourceRow >= m_rows || sourceRow >= p->recordCount())
+    if (!p || f < 0 || sourceRow < 0 || sourceRow >= m_rows || sourceRow >= p->loadedCount())
         return {};
     return p->value(sourceRow, f);
 }
@@ -211,10 +211,10 @@ const ResultGridModel::SortKey &ResultGridModel::sortKey(int column) const
     SortKey k;
     data::StoredProc *p = proc();
     const int f = m_fieldIdx.value(column, -1);
-    const int n = (p && f >= 0) ? std::min(m_rows, p->recordCount()) : 0;
+    const int n = (p && f >= 0) ? std::min(m_rows, p->loadedCount()) : 0;
     k.null.resize(n);
     for (int r = 0; r < n; ++r) {
-        const QVariant &v = p->rows().at(r).at(f);
+        const QVariant &v = p->loadedRows().at(r).at(f);
         if (v.isValid() && !v.isNull() && !isNumeric(v)) {
             k.numeric = false;
             break;
@@ -225,7 +225,7 @@ const ResultGridModel::SortKey &ResultGridModel::sortKey(int column) const
     else
         k.text.resize(n);
     for (int r = 0; r < n; ++r) {
-        const QVariant &v = p->rows().at(r).at(f);
+        const QVariant &v = p->loadedRows().at(r).at(f);
         k.null[r] = !v.isValid() || v.isNull();
         if (k.numeric)
             k.num[r] = v.toDouble();

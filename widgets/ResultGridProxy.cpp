@@ -153,6 +153,9 @@ QString ResultGridProxy::footerText(int column) const
 {
     if (column < 0 || column >= columns().size() || !columns().at(column).footerSum)
         return {};
+    // A sum of part of a list would be a wrong total: blank until the rest is in.
+    if (const data::StoredProc *p = m_model->proc(); p && !p->isComplete())
+        return {};
     ensureCache();
     return GroupedNumber(m_sums.value(column));
 }

@@ -7,6 +7,7 @@
 #include "support/TestDb.h"
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <thread>
 
 using namespace data;
@@ -71,6 +72,74 @@ private slots:
     {
         m_conn.reset();
         m_db.reset();
+    }
+
+    // A list read in parts gives the same rows as one read whole, however it is asked for, and
+    // leaves the statement usable; a rest lost with its link empties the list with a message.
+    void listInParts()
+    {
+        m_db->addSparringEntries(5, 1200);
+        const auto make = [this] {
+            auto p = std::make_unique<StoredProc>(m_conn.get(), QStringLiteral("APPLIED_ATHLETE_SEL"));
+            p->setParam(QStringLiteral("COMPET"), 1);
+            p->setParam(QStringLiteral("DIRECTOR"), 1);
+            p->setParam(QStringLiteral("SCHOOL"), 5);
+            return p;
+        };
+        auto whole = make();
+        whole->open();
+        const int n = whole->recordCount();
+        QCOMPARE(n, 1201);
+        const QVector<QVector<QVariant>> all = whole->rows();
+
+        auto part = make();
+        part->setFetchInParts(true);
+        QSignalSpy done(part.get(), &StoredProc::completed);
+        part->open();
+        QVERIFY(!part->isComplete());
+        QVERIFY(part->loadedCount() > 0 && part->loadedCount() < n);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(part->recordCount(), n); // asking for all rows fetches the rest
+        QVERIFY(part->isComplete());
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(part->rows(), all);
+        QTest::qWait(30); // the deferred fetch finds nothing left
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(part->loadedRows(), all);
+
+        // Other readers of the same procedure while a rest is pending, a run again, a reader gone.
+        part->refresh();
+        whole->refresh();
+        QCOMPARE(whole->rows(), all);
+        QCOMPARE(part->rows(), all);
+        part->refresh();
+        part->refresh();
+        QCOMPARE(part->rows(), all);
+        part->refresh();
+        QVERIFY(!part->isComplete());
+        part.reset();
+        whole->refresh();
+        QCOMPARE(whole->rows(), all);
+
+        // Left alone, the rest arrives once the event loop runs.
+        auto later = make();
+        later->setFetchInParts(true);
+        later->open();
+        QVERIFY(!later->isComplete());
+        QTRY_VERIFY(later->isComplete());
+        QCOMPARE(later->loadedRows(), all);
+
+        auto lost = make();
+        lost->setFetchInParts(true);
+        QSignalSpy failed(lost.get(), &StoredProc::restFailed);
+        lost->open();
+        QVERIFY(!lost->isComplete());
+        m_conn->close();
+        QCOMPARE(lost->recordCount(), 0);
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(failed.at(0).at(0).toString().contains(QStringLiteral("목록")));
+        lost->open(); // a new link
+        QCOMPARE(lost->recordCount(), n);
     }
 
     void directorLogin_data()

@@ -87,7 +87,7 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("누 리 태 권 도 협 회 장")));
         QCOMPARE(lines.last(), QStringLiteral("1"));
         // The grid's focus ends on the last row.
-        QCOMPARE(w->athleteGrid()->focusedRow(), 3);
+        QTRY_COMPARE(w->athleteGrid()->focusedRow(), 3);
     }
 
     void emptyListPrintsTitleOnly()

@@ -1,5 +1,7 @@
 #include "app/GlobalVars.h"
 #include "common/AssociationInfo.h"
+#include "common/Money.h"
+#include "common/Report.h"
 #include "data/UDataModule1.h"
 #include "sparring/UEntryConfirm.h"
 #include "sparring/UfmAthleteEdit.h"
@@ -8,6 +10,7 @@
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "support/TestSession.h"
+#include "widgets/GridFooter.h"
 #include "widgets/MessageService.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/ResultGrid.h"
@@ -265,6 +268,59 @@ private slots:
             idx << list().value(r, QStringLiteral("A_IDX")).toInt();
         QCOMPARE(idx, QList<int>({1, 2}));
         QCOMPARE(list().value(0, QStringLiteral("A_NAME")).toString(), QStringLiteral("강하준"));
+    }
+
+    // A long list shows its first rows at once; the rest, the fee and the focus follow as a load
+    // of the whole list would give them, and anything that reads the list first waits for it.
+    void longListArrivesInParts()
+    {
+        m_db->addSparringEntries(5, 1200);
+        const int n = 1201; // with the demo's 강하준
+        const QString sum =
+            FeeText(m_db->adminValue(
+                            QStringLiteral("SELECT SUM(A_PRICE) FROM APPLIED_ATHLETE WHERE COMPET_ID = 1 AND "
+                                           "SCHOOL_ID = 5 AND DIRECTOR_ID = 1"))
+                        .toDouble());
+        loginOfficial();
+        TfmAthletes w;
+        w.show();
+        MessageService::Recorder rec;
+        QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5));
+        QVERIFY(!w.gridAthlete->isComplete());
+        const int shown = w.gridAthlete->gridModel()->rowCount();
+        QVERIFY2(shown > 0 && shown < n, qPrintable(QString::number(shown)));
+        // No total of part of the list, in the fee box or under the grid.
+        QCOMPARE(total(w), QString());
+        QCOMPARE(w.gridAthlete->footer()->text(), QString());
+
+        QTRY_VERIFY(w.gridAthlete->isComplete());
+        QCOMPARE(w.gridAthlete->gridModel()->rowCount(), n);
+        QCOMPARE(total(w), sum);
+        QVERIFY(w.gridAthlete->footer()->text().contains(sum.chopped(1)));
+        // The first row of the whole list (category 1) came with the rest, and has the focus.
+        QCOMPARE(w.gridAthlete->focusedRow(), 0);
+        QVERIFY(w.gridAthlete->focusedSourceRow() >= shown);
+        QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("PLAYER_GROUP")).toInt(), 1);
+        QCOMPARE(list().recNo(), w.gridAthlete->focusedSourceRow());
+
+        // Read before the rest has come: the confirmation holds every entry, the fee is whole.
+        QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 3));
+        QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5));
+        QVERIFY(!w.gridAthlete->isComplete());
+        const report::Document doc = SparringConfirmation::build(*w.gridAthlete, QString(), CurCompetName);
+        int entered = 0;
+        for (int page = 0; page < doc.pageCount(); ++page) {
+            const QStringList texts = doc.pageTexts(page);
+            entered += int(std::count_if(texts.begin(), texts.end(), [](const QString &t) {
+                return t.startsWith(QStringLiteral("선수0"));
+            }));
+        }
+        QCOMPARE(entered, n - 1);
+        QCOMPARE(total(w), sum);
+        QTest::qWait(50); // the deferred fetch finds nothing left: nothing twice
+        QCOMPARE(w.gridAthlete->rowCount(), n);
+        QCOMPARE(names(w.gridAthlete).size(), n);
+        QVERIFY(rec.shown.isEmpty());
     }
 
     void duplicateOnAdd()

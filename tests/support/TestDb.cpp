@@ -148,6 +148,28 @@ QVariant TestDb::adminValue(const QString &sql) const
     return runAdmin(m_path, sql, true);
 }
 
+void TestDb::addSparringEntries(int school, int count) const
+{
+    adminExec(
+        QStringLiteral("EXECUTE BLOCK AS\n"
+                       "  DECLARE I INTEGER = 0;\n"
+                       "  DECLARE G INTEGER;\n"
+                       "BEGIN\n"
+                       "  WHILE (I < %2) DO BEGIN\n"
+                       "    G = IIF(I >= %2 - 10, 1, 2);\n"
+                       "    INSERT INTO APPLIED_ATHLETE (CATEGORY_ID, A_NAME, A_JUMIN, A_WEIGHT, A_YEAR, "
+                       "REG_DATE, A_PAYED, A_IDX, HAS_PICTURE, A_GUID, SCHOOL_ID, COMPET_ID, PLAYER_GROUP, "
+                       "DIRECTOR_ID, A_PRICE)\n"
+                       "    VALUES (0, '선수' || LPAD(:I, 5, '0'), LPAD(7000000 + :I, 13, '0'), "
+                       "IIF(:G = 1, 1, 6), 1 + MOD(:I, 3), '2026-08-10', 0, :I + 1, 0, "
+                       "'T' || LPAD(%1 * 100000 + :I, 16, '0'), %1, 1, :G, 1, IIF(:G = 1, 50000, 70000));\n"
+                       "    I = I + 1;\n"
+                       "  END\n"
+                       "END")
+            .arg(school)
+            .arg(count));
+}
+
 void TestDb::makeDefault() const
 {
     QStandardPaths::setTestModeEnabled(true);

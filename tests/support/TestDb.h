@@ -24,6 +24,10 @@ public:
     void adminExec(const QString &sql) const;
     // The first column of the first row of a query run as the administrator.
     QVariant adminValue(const QString &sql) const;
+    // Adds count sparring entries of official 1 for a school in competition 1, numbered 1..count.
+    // The last ten are 50,000-won entries of category 1 (they sort first in the list); the others
+    // 70,000-won entries of category 2. A list long enough to arrive in parts.
+    void addSparringEntries(int school, int count) const;
 
     // Writes these settings into the program's settings file (test mode), so code that
     // loads the stored settings reaches this database.
