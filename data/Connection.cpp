@@ -575,8 +575,9 @@ public:
     {
         auto it = m_rests.find(id);
         if (it == m_rests.end())
+            // Not a lost link: the rest failed while read for another caller.
             throw DbError(QStringLiteral("목록의 나머지를 서버에서 받지 못했습니다. 목록을 다시 여세요."),
-                          DbError::Kind::Connection);
+                          DbError::Kind::Refused);
         Rest r = std::move(it->second);
         m_rests.erase(it);
         if (r.rs) {

@@ -73,11 +73,14 @@ void StoredProc::run()
     ++m_load;
     Connection::Rows result;
     std::shared_ptr<PendingRows> rest;
+    // While the call waits the window repaints: the rows shown are not the whole answer.
+    m_fetching = true;
     try {
         result = m_inParts && m_def->kind == ProcKind::Select
                      ? m_connection->callHead(*m_def, m_inputs, &rest)
                      : m_connection->call(*m_def, m_inputs);
     } catch (...) {
+        m_fetching = false;
         emit aboutToRefresh();
         m_rows.clear();
         m_row = 0;
@@ -85,6 +88,7 @@ void StoredProc::run()
         emit refreshed();
         throw;
     }
+    m_fetching = false;
     if ((!m_cache.isEmpty() || m_caching) && !rest)
         m_cache.insert(cacheKey(), result);
     // Set before the views hear of the rows, so they know more are coming.
@@ -115,10 +119,15 @@ void StoredProc::complete()
         return;
     const std::shared_ptr<PendingRows> rest = std::move(m_rest);
     m_rest.reset();
+    const quint64 load = m_load;
     QVector<QVector<QVariant>> more;
+    m_fetching = true;
     try {
         more = m_connection->fetchRest(rest);
     } catch (const DbError &e) {
+        m_fetching = false;
+        if (load != m_load)
+            return; // loaded again meanwhile
         // Half a list would show wrong totals and numbers: nothing is shown instead.
         emit aboutToRefresh();
         m_rows.clear();
@@ -129,14 +138,16 @@ void StoredProc::complete()
         emit restFailed(e.message());
         return;
     }
-    if (!more.isEmpty()) {
-        m_appending = true;
-        emit aboutToRefresh();
-        m_rows += more;
-        m_eof = false;
-        emit refreshed();
-        m_appending = false;
-    }
+    m_fetching = false;
+    if (load != m_load)
+        return;
+    // Also when nothing more came: the sums under the grid wait for this.
+    m_appending = true;
+    emit aboutToRefresh();
+    m_rows += more;
+    m_eof = false;
+    emit refreshed();
+    m_appending = false;
     emit completed();
 }
 

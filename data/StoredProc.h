@@ -54,7 +54,7 @@ public:
     // window has had a moment to paint them (one more turn per 1,000 rows), or at once when
     // anything asks for all rows (the count, the rows, a search, a row past those read).
     void setFetchInParts(bool on) { m_inParts = on; }
-    bool isComplete() const { return !m_rest; }
+    bool isComplete() const { return !m_rest && !m_fetching; }
     // True while the rest of a long list is being added (between aboutToRefresh and refreshed).
     bool isAppending() const { return m_appending; }
     // Reads the rest now; when that fails the set is left empty and restFailed() tells why.
@@ -138,6 +138,7 @@ private:
     bool m_open = false;
     bool m_inParts = false;
     bool m_appending = false;
+    bool m_fetching = false; // a call for rows is waiting (the window may repaint meanwhile)
     std::shared_ptr<PendingRows> m_rest;
     quint64 m_load = 0; // counts the loads, so a late fetch of an old rest does nothing
 };

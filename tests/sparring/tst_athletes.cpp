@@ -320,6 +320,20 @@ private slots:
         QTest::qWait(50); // the deferred fetch finds nothing left: nothing twice
         QCOMPARE(w.gridAthlete->rowCount(), n);
         QCOMPARE(names(w.gridAthlete).size(), n);
+
+        // A list exactly as long as its first part: nothing more comes, the sums still show.
+        m_db->addSparringEntries(3, shown - 3);
+        QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 3));
+        QVERIFY(!w.gridAthlete->isComplete());
+        QTRY_VERIFY(w.gridAthlete->isComplete());
+        QCOMPARE(w.gridAthlete->gridModel()->rowCount(), shown);
+        const QString sum3 =
+            FeeText(m_db->adminValue(
+                            QStringLiteral("SELECT SUM(A_PRICE) FROM APPLIED_ATHLETE WHERE COMPET_ID = 1 AND "
+                                           "SCHOOL_ID = 3 AND DIRECTOR_ID = 1"))
+                        .toDouble());
+        QCOMPARE(total(w), sum3);
+        QVERIFY(w.gridAthlete->footer()->accessibleName().contains(sum3.chopped(1)));
         QVERIFY(rec.shown.isEmpty());
     }
 

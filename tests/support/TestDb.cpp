@@ -160,7 +160,7 @@ void TestDb::addSparringEntries(int school, int count) const
                        "    INSERT INTO APPLIED_ATHLETE (CATEGORY_ID, A_NAME, A_JUMIN, A_WEIGHT, A_YEAR, "
                        "REG_DATE, A_PAYED, A_IDX, HAS_PICTURE, A_GUID, SCHOOL_ID, COMPET_ID, PLAYER_GROUP, "
                        "DIRECTOR_ID, A_PRICE)\n"
-                       "    VALUES (0, '선수' || LPAD(:I, 5, '0'), LPAD(7000000 + :I, 13, '0'), "
+                       "    VALUES (0, '선수' || LPAD(:I, 5, '0'), LPAD(%1 * 100000 + :I, 13, '0'), "
                        "IIF(:G = 1, 1, 6), 1 + MOD(:I, 3), '2026-08-10', 0, :I + 1, 0, "
                        "'T' || LPAD(%1 * 100000 + :I, 16, '0'), %1, 1, :G, 1, IIF(:G = 1, 50000, 70000));\n"
                        "    I = I + 1;\n"
