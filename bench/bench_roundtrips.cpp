@@ -19,6 +19,7 @@
 #include "data/Connection.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
+#include "officials/UfmCoachRegist.h"
 #include "pumsae/UfmAthletePumEdit.h"
 #include "pumsae/UfmAthletesPum.h"
 #include "sparring/UfmAthleteEdit.h"
@@ -260,6 +261,18 @@ struct Drive
         meter.note(n(action), QStringLiteral("not waited for: the list already shows"));
     }
 
+    // The official record's photo and attachments, which follow the record once it shows (a
+    // stored blob comes in 64 KB per round trip).
+    void pictures(QWidget *window, const char *action)
+    {
+        auto *record = qobject_cast<TfmCoachRegist *>(window);
+        if (!record || !record->picturesPending())
+            return;
+        meter.begin();
+        record->loadPictures();
+        meter.note(QLatin1String(action), QStringLiteral("not waited for: the record already shows"));
+    }
+
     // The protocol's floor for a list: the same procedure run again on a statement of its own
     // that is already prepared (no window, no model), through the same connection.
     void floor(const char *proc, const QList<QPair<QString, QVariant>> &inputs, const char *action)
@@ -355,9 +368,9 @@ struct Drive
         // The official record with the 2.2 MB photo stored before pictures were scaled.
         meter.begin();
         child<QPushButton>(main, "btnDirectorEdit")->click();
-        meter.end(QStringLiteral("open_official_record_2.2MB_photo"), 20, false,
-                  QStringLiteral("a stored blob comes in 64 KB per round trip"));
+        meter.end(QStringLiteral("open_official_record_2.2MB_photo"), 20);
         QWidget *record = main->ActiveWorkWindow();
+        pictures(record, "open_official_record_2.2MB_photo_pictures");
         recorder.files << photo;
         meter.begin();
         child<QPushButton>(record, "btnPicture")->click();
@@ -369,6 +382,7 @@ struct Drive
         meter.begin();
         child<QPushButton>(main, "btnDirectorEdit")->click();
         meter.end(QStringLiteral("open_official_record_new_photo"), 20);
+        pictures(main->ActiveWorkWindow(), "open_official_record_new_photo_pictures");
         meter.begin();
         child<QPushButton>(main->ActiveWorkWindow(), "btnSave")->click();
         meter.end(QStringLiteral("save_official_record_unchanged_photo"), 20, true);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -238,14 +239,38 @@ void TfmCoachRegist::FormShow()
 
     btnReportNametag->setEnabled(Approved->text() == QLatin1String("1"));
 
+    for (PhotoFrame *frame : {ImageEnVect1, ImageEnVect2, ImageEnVect3})
+        frame->loadFromBlob({});
+    m_picturesPending = true;
+    QTimer::singleShot(0, this, [this, load = ++m_pictureLoad] { loadPicturesLater(load); });
+
+    refreshAssignments();
+}
+
+void TfmCoachRegist::loadPicturesLater(quint64 load)
+{
+    if (load != m_pictureLoad || !m_picturesPending)
+        return;
+    // Not from inside another call's wait (the window repaints there): after it.
+    if (DataModule1->UniConnection1->isCalling()) {
+        QTimer::singleShot(10, this, [this, load] { loadPicturesLater(load); });
+        return;
+    }
+    SlotGuard::guarded([this] { loadPictures(); })();
+}
+
+void TfmCoachRegist::loadPictures()
+{
+    if (!m_picturesPending)
+        return;
     auto &attach = proc("REGISTED_DIRECTOR_ATTACH_SEL");
     attach.setParam(QStringLiteral("GUID_NO"), edtGuid->text());
     attach.requery();
+    // Only once read: after a failure the next action that needs the pictures tries again.
+    m_picturesPending = false;
     ImageEnVect1->loadFromBlob(attach.fieldBytes(QStringLiteral("A_PICTURE")));
     ImageEnVect2->loadFromBlob(attach.fieldBytes(QStringLiteral("ATTACH1")));
     ImageEnVect3->loadFromBlob(attach.fieldBytes(QStringLiteral("ATTACH2")));
-
-    refreshAssignments();
 }
 
 void TfmCoachRegist::refreshAssignments()
@@ -258,12 +283,14 @@ void TfmCoachRegist::refreshAssignments()
 
 void TfmCoachRegist::btnPictureClick()
 {
+    loadPictures(); // a late arrival must not replace the picture picked now
     if (ImageEnVect1->pickFile(this))
         PICTURED = true;
 }
 
 void TfmCoachRegist::btnSaveClick()
 {
+    loadPictures(); // what the record says about its photo depends on it
     int year = 0;
     int dan = 0;
     if (!checkOfficial(m_boxes, year, dan))
@@ -406,6 +433,7 @@ void TfmCoachRegist::changeAssignment(data::StoredProc &change)
 
 void TfmCoachRegist::registerAttachment(PhotoFrame *frame, int slot)
 {
+    loadPictures();
     const QString guid = edtGuid->text();
     const int id = numberOrZero(edtID);
     if (!frame->pickFile(this))
@@ -440,6 +468,7 @@ void TfmCoachRegist::cxButton4Click()
 
 void TfmCoachRegist::viewAttachment(const PhotoFrame *frame)
 {
+    loadPictures();
     // An attachment is stored the moment it is registered, so the frame holds what the server
     // has: shown without fetching every image again.
     TfmRequestEdit2 viewer(this);
@@ -459,6 +488,7 @@ void TfmCoachRegist::cxButton6Click()
 
 bool TfmCoachRegist::nameTagData(NameTagData &out)
 {
+    loadPictures();
     if (gridSchool->rowCount() == 0) {
         MessageService::show(this, QStringLiteral("소속학교(단체) 정보가 없습니다."));
         return false;

@@ -34,6 +34,12 @@ public:
     // false (after the message) when the official has no school assignment.
     bool nameTagData(NameTagData &out);
 
+    // The record shows first; its photo and attachments follow once the window has painted (a
+    // photo stored before pictures were scaled takes dozens of round trips). Whatever reads or
+    // replaces a picture calls this first, so nothing works on a frame still empty.
+    bool picturesPending() const { return m_picturesPending; }
+    void loadPictures();
+
 public slots:
     void FormShow();
     void btnSaveClick();
@@ -66,6 +72,9 @@ private:
     // The year box as a number for an assignment; false (after the save's message, with the
     // focus on the box) when it is empty or not a number.
     bool assignmentYear(int &year);
+    void loadPicturesLater(quint64 load);
+    bool m_picturesPending = false;
+    quint64 m_pictureLoad = 0; // counts the record's loads, so a late call for old pictures does nothing
 
     QLineEdit *edtRegYear;
     QLineEdit *edtName;

@@ -140,6 +140,10 @@ private slots:
         QCOMPARE(child<QLineEdit>(*w, "edtJudgeGub")->text(), QStringLiteral("2"));
         QCOMPARE(child<QLineEdit>(*w, "edtGuid")->text(), QStringLiteral("20260106093015123"));
         QVERIFY(child<QPushButton>(*w, "btnReportNametag")->isEnabled());
+        // The record shows first; its pictures follow once the window has painted.
+        QVERIFY(w->picturesPending());
+        QVERIFY(!child<PhotoFrame>(*w, "ImageEnVect1")->hasImage());
+        QTRY_VERIFY(!w->picturesPending());
         QVERIFY(child<PhotoFrame>(*w, "ImageEnVect1")->hasImage());
         QVERIFY(child<PhotoFrame>(*w, "ImageEnVect2")->hasImage());
         QVERIFY(!child<PhotoFrame>(*w, "ImageEnVect3")->hasImage());
@@ -149,6 +153,7 @@ private slots:
         loginUnapproved();
         auto u = open();
         QVERIFY(!child<QPushButton>(*u, "btnReportNametag")->isEnabled());
+        QTRY_VERIFY(!u->picturesPending());
         QVERIFY(!child<PhotoFrame>(*u, "ImageEnVect1")->hasImage());
         QVERIFY(!child<PhotoFrame>(*u, "ImageEnVect2")->hasImage());
         QCOMPARE(child<QLineEdit>(*u, "edtJudgeGub")->text(), QStringLiteral("0"));
@@ -203,7 +208,7 @@ private slots:
         QCOMPARE(stored.size(), QSize(90, 130));
         // Shown again after reopening.
         auto again = open();
-        QCOMPARE(child<PhotoFrame>(*again, "ImageEnVect1")->image().size(), QSize(90, 130));
+        QTRY_COMPARE(child<PhotoFrame>(*again, "ImageEnVect1")->image().size(), QSize(90, 130));
 
         // A save that did not change the photo does not send it again: a photo stored meanwhile
         // (here behind the window's back) stays.
@@ -217,6 +222,17 @@ private slots:
         MessageService::Recorder rec;
         click(*again, "btnSave");
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("자료가 정상적으로 저장 되었습니다.")});
+        QCOMPARE(blob(r->fieldString("GUID_NO"), "A_PICTURE"), otherBytes);
+
+        // Saved before its pictures have come: the save reads them first, so the record still
+        // says it has a photo and the photo stays as stored.
+        auto early = open();
+        QVERIFY(early->picturesPending());
+        rec.clear();
+        click(*early, "btnSave");
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("자료가 정상적으로 저장 되었습니다.")});
+        QCOMPARE(record(QStringLiteral("이서연"), QStringLiteral("8509232399865"))->fieldInt("HAS_PICTURE"),
+                 1);
         QCOMPARE(blob(r->fieldString("GUID_NO"), "A_PICTURE"), otherBytes);
     }
 
