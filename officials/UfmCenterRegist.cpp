@@ -139,7 +139,7 @@ void TfmCenterRegist::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        SlotGuard::loadOrClose(this, [this] { FormShow(); });
 }
 
 void TfmCenterRegist::FormShow()

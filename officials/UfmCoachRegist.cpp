@@ -206,7 +206,7 @@ void TfmCoachRegist::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        SlotGuard::loadOrClose(this, [this] { FormShow(); });
 }
 
 void TfmCoachRegist::FormShow()

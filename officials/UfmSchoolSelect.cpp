@@ -101,7 +101,7 @@ void TfmSchoolSelect::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        SlotGuard::loadOrClose(this, [this] { FormShow(); });
 }
 
 void TfmSchoolSelect::FormShow()

@@ -472,7 +472,7 @@ void TfmAthletePumEdit::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        SlotGuard::loadOrClose(this, [this] { FormShow(); });
     }
 }
 

@@ -154,7 +154,7 @@ void EntryListWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        SlotGuard::loadOrClose(this, [this] { FormShow(); });
     }
 }
 

@@ -6,6 +6,8 @@
 #include "widgets/MessageService.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <exception>
 
 namespace SlotGuard {
@@ -34,6 +36,24 @@ detail::Running::~Running()
 {
     if (--g_running == 0)
         g_shownNow.clear();
+}
+
+bool loadOrClose(QWidget *window, const std::function<void()> &load)
+{
+    const detail::Running running;
+    try {
+        load();
+        return true;
+    } catch (...) {
+        showCurrentError();
+    }
+    QTimer::singleShot(0, window, [window] {
+        if (auto *dialog = qobject_cast<QDialog *>(window))
+            dialog->reject();
+        else
+            window->close();
+    });
+    return false;
 }
 
 void showCurrentError()

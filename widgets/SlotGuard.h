@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <utility>
 
 // Exceptions stop at the slot. An exception that unwinds through Qt's signal code is undefined
 // behaviour, so every slot that can fail is connected through guarded(): the slot runs inside a
 // try block and a failure goes to showCurrentError(), the application's one handler.
+class QWidget;
+
 namespace SlotGuard {
 
 // Shows the exception being handled as its Korean message (MessageService::error) and writes it to
@@ -58,6 +61,11 @@ template <typename F> auto guarded(F f)
 {
     return detail::wrap(std::move(f), &F::operator());
 }
+
+// A window's load from its show event: a failure is told like a slot's and, since the window then
+// holds nothing to work on, it closes (a dialog is rejected) once the show is over. The error never
+// unwinds through Qt's show handling. False when the load failed.
+bool loadOrClose(QWidget *window, const std::function<void()> &load);
 
 // connect() through guarded(): the receiver is the context, so the connection ends with it.
 template <typename Sender, typename Signal, typename Receiver, typename Slot>

@@ -337,6 +337,24 @@ private slots:
         QVERIFY(rec.shown.isEmpty());
     }
 
+    // A first load the server refuses is told, and the window, holding nothing to work on, closes;
+    // nothing unwinds through the show.
+    void refusedFirstLoadClosesTheWindow()
+    {
+        testsession::official(demo::kUnapproved);
+        testsession::bind(*m_dm);               // the server works for one official...
+        testsession::official(demo::kApproved); // ...the window asks for another's lists
+        DirectorApproved = 1;
+        MessageService::Recorder rec;
+        auto *w = new TfmAthletes;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        const QPointer<TfmAthletes> alive(w);
+        w->show();
+        QCOMPARE(rec.shown.size(), 1);
+        QVERIFY2(rec.lastText().startsWith(QStringLiteral("권한이 없습니다")), qPrintable(rec.lastText()));
+        QTRY_VERIFY(alive.isNull());
+    }
+
     void duplicateOnAdd()
     {
         loginOfficial();
