@@ -18,19 +18,53 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+int g_watchdogPipe[2] = {-1, -1};
+
+// Asked to end, the program ends within this time even when something holds it up (a database
+// call that does not return): whoever sends SIGTERM may not wait longer.
+constexpr int kEndWithinSeconds = 20;
 
 void onTerminationSignal(int)
 {
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[0], &c, 1);
+    if (g_watchdogPipe[1] >= 0) [[maybe_unused]]
+        const ssize_t m = ::write(g_watchdogPipe[1], &c, 1);
+}
+
+void startTerminationWatchdog()
+{
+    if (::pipe2(g_watchdogPipe, O_CLOEXEC) != 0) {
+        g_watchdogPipe[0] = g_watchdogPipe[1] = -1;
+        return;
+    }
+    std::thread([] {
+        char c;
+        ssize_t got;
+        do {
+            got = ::read(g_watchdogPipe[0], &c, 1);
+        } while (got < 0 && errno == EINTR);
+        if (got != 1)
+            return;
+        std::this_thread::sleep_for(std::chrono::seconds(kEndWithinSeconds));
+        static const char msg[] =
+            "vorn-online: did not end in time after the termination signal; ending now\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, msg, sizeof msg - 1);
+        std::_Exit(0);
+    }).detach();
 }
 
 // The desktop entry the windows belong to (its file name without ".desktop").
@@ -62,6 +96,7 @@ void InstallTerminationHandler(VornApplication &app)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
+    startTerminationWatchdog();
     struct sigaction sa = {};
     sa.sa_handler = onTerminationSignal;
     sigemptyset(&sa.sa_mask);

@@ -55,6 +55,8 @@ IMaster *master()
 // One dispatcher for the whole run: the client library shuts its engines down when the last
 // reference to it goes, which would end attachments made right after.
 std::atomic<bool> g_clientUsed{false};
+// Session threads in the middle of a call, an attach or a detach (not those idly waiting).
+std::atomic<int> g_sessionsAtWork{0};
 
 IProvider *dispatcher()
 {
@@ -687,11 +689,13 @@ private:
                 job = m_queue.front();
                 m_queue.pop_front();
             }
+            ++g_sessionsAtWork;
             try {
                 job->fn();
             } catch (...) {
                 job->error = std::current_exception();
             }
+            --g_sessionsAtWork;
             {
                 std::lock_guard lock(job->m);
                 job->done = true;
@@ -703,7 +707,9 @@ private:
             std::lock_guard lock(m_mutex);
             graceful = m_graceful;
         }
+        ++g_sessionsAtWork;
         drop(graceful);
+        --g_sessionsAtWork;
         {
             std::lock_guard lock(m_mutex);
             m_finished = true;
@@ -1614,6 +1620,12 @@ void shutdownClientLibrary()
 {
     if (!g_clientUsed)
         return;
+    // A call, attach or detach still under way on a session's thread ends first (a few seconds at
+    // most): the library shut down beneath it can hang or crash the ending program.
+    QElapsedTimer waited;
+    waited.start();
+    while (g_sessionsAtWork.load() > 0 && waited.elapsed() < 5000)
+        QThread::msleep(10);
     // Ends every attachment and stops the engine's threads while the program's objects still
     // exist; left to the exit handlers, the embedded engine can crash the ending program.
     if (fb_shutdown(10000, fb_shutrsn_app_stopped) != 0)
