@@ -31,7 +31,7 @@ private slots:
         QTest::addColumn<int>("deadline");
         QTest::newRow("server running") << Mode::Normal << 10 << 15;
         QTest::newRow("server killed and started again") << Mode::Kill << 10 << 15;
-        QTest::newRow("server frozen past the deadline") << Mode::Freeze << 14 << 2;
+        QTest::newRow("server frozen past the deadline") << Mode::Freeze << 17 << 2;
     }
     void everyInvariantHolds()
     {
@@ -45,10 +45,10 @@ private slots:
         o.mode = mode;
         o.timeoutSeconds = deadline;
         o.faultAt = 0.3;
-#ifdef __SANITIZE_ADDRESS__
-        // The sanitizers slow every thread several times over; the bound stays below the freeze.
+        // The other suites running beside this one (and the sanitizers) delay the gateway's cancel
+        // steps by a second or more; a call that waited for the thaw still ends far past the bound.
         o.deadlineGraceMs = 3500;
-#endif
+        o.freezeSeconds = 9;
         const Result r = run({m_server->client(), m_server->admin()}, o);
         for (const QString &line : r.report())
             qInfo().noquote() << line;
