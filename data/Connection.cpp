@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QThread>
@@ -1498,6 +1499,18 @@ void Connection::dropRest(const std::shared_ptr<PendingRows> &rest)
                 self->dropRest(id);
         });
     }
+}
+
+void Connection::afterCalls(QObject *context, std::function<void()> fn, int delayMs)
+{
+    QTimer::singleShot(delayMs, context, [self = QPointer<Connection>(this), context, fn = std::move(fn)] {
+        if (!self)
+            return;
+        if (self->isCalling())
+            self->afterCalls(context, fn, 10);
+        else
+            fn();
+    });
 }
 
 void Connection::callMany(const ProcDef &def, const QVector<QVector<QVariant>> &rawRows)

@@ -95,6 +95,10 @@ public:
     static void dropRest(const std::shared_ptr<PendingRows> &rest);
     // Whether a call is waiting for the server (the window may be repainting meanwhile).
     bool isCalling() const { return m_calling > 0; }
+    // Runs fn from the event loop once no call of this connection is waiting: work left for
+    // after the window has painted must not start inside another call's wait. Nothing runs once
+    // context or the connection is gone.
+    void afterCalls(QObject *context, std::function<void()> fn, int delayMs = 0);
 
     // Checks the inputs against the catalogue without touching the database:
     // DbError(Kind::Input) naming the field for an overlong text or a non-number.

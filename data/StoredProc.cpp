@@ -3,8 +3,6 @@
 #include "common/EntryKey.h"
 #include "data/DbError.h"
 
-#include <QTimer>
-
 namespace data {
 
 StoredProc::StoredProc(Connection *connection, const QString &procName, QObject *parent)
@@ -95,22 +93,13 @@ void StoredProc::run()
     m_rest = std::move(rest);
     take(std::move(result));
     if (m_rest) {
-        QTimer::singleShot(0, this, [this, load = m_load] { completeLater(load); });
+        m_connection->afterCalls(this, [this, load = m_load] {
+            if (load == m_load)
+                complete();
+        });
     } else {
         emit completed();
     }
-}
-
-void StoredProc::completeLater(quint64 load)
-{
-    if (load != m_load || !m_rest)
-        return;
-    // Not from inside another call's wait (the window repaints there): after it.
-    if (m_connection->isCalling()) {
-        QTimer::singleShot(10, this, [this, load] { completeLater(load); });
-        return;
-    }
-    complete();
 }
 
 void StoredProc::complete()

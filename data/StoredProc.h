@@ -122,7 +122,6 @@ private:
         if (m_rest)
             const_cast<StoredProc *>(this)->complete();
     }
-    void completeLater(quint64 load);
     void dropRest();
 
     Connection *m_connection;

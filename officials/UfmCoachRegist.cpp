@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -242,21 +241,12 @@ void TfmCoachRegist::FormShow()
     for (PhotoFrame *frame : {ImageEnVect1, ImageEnVect2, ImageEnVect3})
         frame->loadFromBlob({});
     m_picturesPending = true;
-    QTimer::singleShot(0, this, [this, load = ++m_pictureLoad] { loadPicturesLater(load); });
+    DataModule1->UniConnection1->afterCalls(this, [this, load = ++m_pictureLoad] {
+        if (load == m_pictureLoad)
+            SlotGuard::guarded([this] { loadPictures(); })();
+    });
 
     refreshAssignments();
-}
-
-void TfmCoachRegist::loadPicturesLater(quint64 load)
-{
-    if (load != m_pictureLoad || !m_picturesPending)
-        return;
-    // Not from inside another call's wait (the window repaints there): after it.
-    if (DataModule1->UniConnection1->isCalling()) {
-        QTimer::singleShot(10, this, [this, load] { loadPicturesLater(load); });
-        return;
-    }
-    SlotGuard::guarded([this] { loadPictures(); })();
 }
 
 void TfmCoachRegist::loadPictures()

@@ -72,7 +72,6 @@ private:
     // The year box as a number for an assignment; false (after the save's message, with the
     // focus on the box) when it is empty or not a number.
     bool assignmentYear(int &year);
-    void loadPicturesLater(quint64 load);
     bool m_picturesPending = false;
     quint64 m_pictureLoad = 0; // counts the record's loads, so a late call for old pictures does nothing
 

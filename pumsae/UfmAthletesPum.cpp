@@ -28,7 +28,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -491,5 +490,7 @@ void TfmAthletesPum::btnPrintClick()
     // The focus ends on the last row, once the preview shows: the members of a team there are
     // fetched while the user already reads the receipt.
     if (last >= 0)
-        QTimer::singleShot(0, gridAthlete, [grid = gridAthlete, last] { grid->focusRow(last); });
+        APPLIED_ATHLETE2_SEL->connection()->afterCalls(gridAthlete, [grid = gridAthlete, last] {
+            SlotGuard::guarded([grid, last] { grid->focusRow(last); })();
+        });
 }

@@ -1,10 +1,9 @@
 #include "widgets/ResultGrid.h"
 
-#include "widgets/MessageService.h"
-
 #include "data/ResultSetModel.h"
 #include "data/StoredProc.h"
 #include "widgets/GridFooter.h"
+#include "widgets/MessageService.h"
 #include "widgets/ResultGridView.h"
 
 #include <QHeaderView>

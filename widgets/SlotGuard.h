@@ -4,10 +4,11 @@
 #include <functional>
 #include <utility>
 
+class QWidget;
+
 // Exceptions stop at the slot. An exception that unwinds through Qt's signal code is undefined
 // behaviour, so every slot that can fail is connected through guarded(): the slot runs inside a
 // try block and a failure goes to showCurrentError(), the application's one handler.
-class QWidget;
 
 namespace SlotGuard {
 
