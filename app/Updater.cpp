@@ -66,25 +66,12 @@ int compareNumbers(const QString &a, const QString &b)
 
 const data::ProcDef &signatureSel()
 {
-    static const data::ProcDef def{"UPDATE_FILE_SIGNATURE_SEL",
-                                   data::ProcKind::Select,
-                                   {{"FILE_ID", data::ParamType::VarChar, 17}},
-                                   {{"SIGNATURE", data::ParamType::VarChar, 100}}};
-    return def;
+    return data::updateSignatureSel();
 }
 
 const data::ProcDef &publishProc()
 {
-    static const data::ProcDef def{"UPDATE_PUBLISH",
-                                   data::ProcKind::Execute,
-                                   {{"PROGRAM_ID", data::ParamType::Integer, 0},
-                                    {"CURRENT_VERSION", data::ParamType::VarChar, 20},
-                                    {"UPDATE_MESSAGE", data::ParamType::VarChar, 255},
-                                    {"FILE_ID", data::ParamType::VarChar, 17},
-                                    {"UPDATE_FILE", data::ParamType::Blob, 0},
-                                    {"SIGNATURE", data::ParamType::VarChar, 100}},
-                                   {}};
-    return def;
+    return data::updatePublish();
 }
 
 EndAction &endActionSlot()

@@ -14,6 +14,7 @@
 namespace data {
 
 class Session;
+struct RemoteToken;
 
 // The call that tells the server who works on a connection: a login lookup with the logged-in
 // user's name and password (see Connection::setBinding).
@@ -27,6 +28,8 @@ struct Binding
     static Binding official(int year, const QString &name, const QString &jumin);
     // A dojang: the head's name and the six-digit password (REGISTED_CENTER_SEL_SEARCH).
     static Binding center(const QString &name, const QString &birth);
+    // A member of the association's staff: name and password (the service's own login).
+    static Binding staff(const QString &name, const QString &password);
 };
 
 // Rows of a result set still on the server (Connection::callHead).
@@ -133,11 +136,15 @@ private:
     // job may make a write lasting (so a timeout leaves the user unsure whether it was saved).
     template <typename Result>
     Result run(const QString &what, std::function<Result(Session &)> job, bool commits = false);
+    // The association's service when the settings name one, Firebird otherwise.
+    std::shared_ptr<Session> createSession() const;
     std::shared_ptr<Session> session();
     void abandonSession();
     void scheduleFlush();
 
     std::shared_ptr<Session> m_session;
+    // The service's session: kept across links, so one given up after a timeout needs no new login.
+    std::shared_ptr<RemoteToken> m_token;
     ConnectionSettings m_settings;
     Mode m_mode = Mode::Persistent;
     int m_deadlineMs = 15000;

@@ -511,4 +511,27 @@ bool isText(ParamType t)
     return t == ParamType::VarChar || t == ParamType::Char;
 }
 
+const ProcDef &updateSignatureSel()
+{
+    static const ProcDef def{"UPDATE_FILE_SIGNATURE_SEL",
+                             ProcKind::Select,
+                             {{"FILE_ID", ParamType::VarChar, 17}},
+                             {{"SIGNATURE", ParamType::VarChar, 100}}};
+    return def;
+}
+
+const ProcDef &updatePublish()
+{
+    static const ProcDef def{"UPDATE_PUBLISH",
+                             ProcKind::Execute,
+                             {{"PROGRAM_ID", ParamType::Integer, 0},
+                              {"CURRENT_VERSION", ParamType::VarChar, 20},
+                              {"UPDATE_MESSAGE", ParamType::VarChar, 255},
+                              {"FILE_ID", ParamType::VarChar, 17},
+                              {"UPDATE_FILE", ParamType::Blob, 0},
+                              {"SIGNATURE", ParamType::VarChar, 100}},
+                             {}};
+    return def;
+}
+
 } // namespace data

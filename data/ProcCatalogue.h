@@ -36,4 +36,8 @@ const ProcDef *findProc(const QString &name);
 
 bool isText(ParamType t);
 
+// Publishing an update and reading its signature: the staff's and the self-update's procedures.
+const ProcDef &updateSignatureSel();
+const ProcDef &updatePublish();
+
 } // namespace data

@@ -6,6 +6,8 @@
 #include "common/FileVersion.h"
 #include "common/Log.h"
 #include "data/Connection.h"
+#include "data/StaffLogin.h"
+#include "desk/UfmDeskLogin.h"
 #include "desk/UfmDeskMain.h"
 #include "widgets/MessageService.h"
 
@@ -28,16 +30,22 @@ std::optional<int> HandleDeskCommandLine(int argc, char *argv[])
 
 data::ConnectionSettings DeskConnectionSettings()
 {
-    data::ConnectionSettings s = data::ConnectionSettings::load();
-    const QString key = QStringLiteral("Database/User");
-    QSettings system(QSettings::SystemScope, QCoreApplication::organizationName(),
-                     QCoreApplication::applicationName());
-    QSettings user(QSettings::UserScope, QCoreApplication::organizationName(),
-                   QCoreApplication::applicationName());
-    user.setFallbacksEnabled(false);
-    if (user.value(key).toString().trimmed().isEmpty() && system.value(key).toString().trimmed().isEmpty())
-        s.user = QStringLiteral("VORN_STAFF");
-    return s;
+    return data::ConnectionSettings::load();
+}
+
+bool DeskStaffLogin(data::Connection &connection, const QString &name, const QString &password,
+                    QWidget *parent)
+{
+    try {
+        if (!data::loginStaff(connection, name, password))
+            return MessageService::refuse(parent, QStringLiteral("이름 또는 비밀번호가 맞지 않습니다."));
+    } catch (const AppError &e) {
+        Log::error(QStringLiteral("사무국 로그인 실패: ") + e.message());
+        MessageService::error(parent, e.message());
+        return false;
+    }
+    Log::info(QStringLiteral("사무국 로그인: %1").arg(name));
+    return true;
 }
 
 int RunDesk(VornApplication &app)
@@ -45,25 +53,26 @@ int RunDesk(VornApplication &app)
     InstallTerminationHandler(app);
     app.setWindowIcon(ApplicationIcon());
     const data::ConnectionSettings settings = DeskConnectionSettings();
-    Log::info(QStringLiteral("사무국 시작: %1, %2").arg(settings.displayAddress(), settings.user));
-    if (settings.embedded()) {
-        const QString text =
-            QStringLiteral("협회 서버가 설정되어 있지 않습니다.\n설정 파일 %1 의 [Database] 항목에 Server, "
-                           "Database, Password 를 넣어야 합니다.")
+    Log::info(QStringLiteral("사무국 시작: %1").arg(settings.displayAddress()));
+    QString missing = settings.missingSetting();
+    if (missing.isEmpty() && !settings.remote())
+        missing =
+            QStringLiteral(
+                "협회 서버가 설정되어 있지 않습니다.\n설정 파일 %1 의 [Server] 항목에 Address=호스트:포트 "
+                "와 Certificate= (인증서 지문) 를 넣어야 합니다.")
                 .arg(data::ConnectionSettings::systemSettingsFile());
-        Log::error(text);
-        MessageService::error(nullptr, text);
+    if (!missing.isEmpty()) {
+        Log::error(missing);
+        MessageService::error(nullptr, missing);
         return 1;
     }
     data::Connection connection;
     connection.setSettings(settings);
-    try {
-        connection.open();
-    } catch (const AppError &e) {
-        Log::error(QStringLiteral("사무국 접속 실패: ") + e.message());
-        MessageService::error(nullptr, e.message());
+    TfmDeskLogin login([&connection, &login](const QString &name, const QString &password) {
+        return DeskStaffLogin(connection, name, password, &login);
+    });
+    if (login.exec() != QDialog::Accepted)
         return 1;
-    }
     TfmDeskMain main(&connection);
     main.show();
     return app.exec();

@@ -1,6 +1,6 @@
 #include "desk/DeskWindow.h"
 
-#include "desk/DeskCatalogue.h"
+#include "data/DeskCatalogue.h"
 #include "widgets/MessageService.h"
 
 #include <QShowEvent>

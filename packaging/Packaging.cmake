@@ -26,6 +26,13 @@ install(PROGRAMS ${PROJECT_SOURCE_DIR}/server/create-db.sh DESTINATION ${VORN_SH
         COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/VERSION DESTINATION ${VORN_SHARE_DIR} COMPONENT program)
 
+# The association's service and its systemd unit, for the server only: the Debian package carries
+# them, the installer for one user does not. server/setup-server.sh enables and starts the unit.
+if(TARGET vorn-gate)
+  install(TARGETS vorn-gate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/vorn-gate.service DESTINATION lib/systemd/system COMPONENT server)
+endif()
+
 # Desktop integration: menu entry, icons, AppStream metadata.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${VORN_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT program)
@@ -70,8 +77,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beyond the linked libraries: Qt's platform plugins and the Korean fonts the windows and
 # printouts use; the embedded engine and isql-fb create and serve the demo database when no
 # server is configured; Qt's own Korean texts.
-# libxlsxwriter (the desk's spreadsheet export) is found by the linked libraries; named here too.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-nanum, libxlsxwriter4")
+# libxlsxwriter (the desk's spreadsheet export) and gRPC with Protocol Buffers (the service and
+# the programs' link to it) are found by the linked libraries; named here too.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-nanum, libxlsxwriter4, libgrpc++1.51, libprotobuf32")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-server-core, firebird3.0-utils, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/conffiles)
 

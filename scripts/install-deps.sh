@@ -8,7 +8,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   fonts-nanum fonts-dejavu-core poppler-utils libsodium-dev libxlsxwriter-dev python3-openpyxl xdg-utils
-  procps iproute2
+  procps iproute2 openssl passwd
+  libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   clang-format file dpkg-dev debootstrap desktop-file-utils appstream
 )
 

@@ -16,7 +16,8 @@ step() { echo "== $1 ($SECONDS s)"; }
 step "packages"
 "$root/scripts/install-deps.sh"
 
-# The logins of the local test server (server/setup-server.sh): passwords made up for this run.
+# The local test server's administrator (server/setup-server.sh) and the direct logins the test
+# fixture adds to it (tests/support/TestServer.cpp): passwords made up for this run.
 secret() { head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9'; }
 export VORN_SYSDBA_PASSWORD="${VORN_SYSDBA_PASSWORD:-$(secret)}"
 export VORN_CLIENT_PASSWORD="${VORN_CLIENT_PASSWORD:-$(secret)}"

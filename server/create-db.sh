@@ -85,6 +85,8 @@ script="$work/create.sql"
     printf '\n'
     cat "$here/desk.sql"
     printf '\n'
+    cat "$here/gate.sql"
+    printf '\n'
     cat "$here/grants.sql"
     printf '\n'
     if [ "$demo" -eq 1 ]; then

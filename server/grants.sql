@@ -1,7 +1,11 @@
-/* Who may do what. The client login VORN_CLIENT may only execute the procedures the
-   program calls; it has no right on any table. The staff login VORN_STAFF publishes
-   updates and runs the association's desk (the DESK_ procedures, which no client may call). Every procedure, function
-   and trigger holds the rights on exactly the objects its body uses. */
+/* Who may do what. The service login VORN_GATE (the association's service, the only login a
+   deployed server has besides SYSDBA) may execute what the programs and the staff call through
+   it, bind a caller to its connection and keep its sessions; it has no right on any table.
+   The direct logins VORN_CLIENT and VORN_STAFF (made only by the test fixtures, which test the
+   same procedures without the service) keep the rights the programs have: the client login
+   only the procedures the program calls, the staff login publishing and the association's desk
+   (the DESK_ procedures, which no client may call). Every procedure, function and trigger
+   holds the rights on exactly the objects its body uses. */
 
 SET TERM ^ ;
 
@@ -117,5 +121,29 @@ GRANT EXECUTE ON PROCEDURE DESK_CLUB_TOTAL_SEL TO USER VORN_STAFF;
 GRANT EXECUTE ON PROCEDURE DESK_TEAM_MEMBER_SEL TO USER VORN_STAFF;
 GRANT EXECUTE ON PROCEDURE DESK_ENTRY_PAY TO USER VORN_STAFF;
 GRANT EXECUTE ON PROCEDURE DESK_CLUB_PAY TO USER VORN_STAFF;
+
+/* The service: everything either direct login may execute, its own sessions, and the binding
+   of a caller to its connection. Read from the grants above, once committed (a snapshot begun
+   before them would not see them). */
+COMMIT;
+
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+  DECLARE VARIABLE WHAT VARCHAR(63);
+BEGIN
+  FOR SELECT DISTINCT TRIM(RDB$RELATION_NAME)
+      FROM RDB$USER_PRIVILEGES
+      WHERE RDB$USER IN ('VORN_CLIENT', 'VORN_STAFF') AND RDB$USER_TYPE = 8
+        AND RDB$OBJECT_TYPE = 5 AND RDB$PRIVILEGE = 'X'
+      UNION
+      SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES
+      WHERE RDB$PROCEDURE_NAME STARTING WITH 'GATE_' OR RDB$PROCEDURE_NAME = 'VORN_CALLER'
+      INTO :WHAT
+  DO
+    EXECUTE STATEMENT 'GRANT EXECUTE ON PROCEDURE "' || WHAT || '" TO USER VORN_GATE';
+END^
+
+SET TERM ; ^
 
 COMMIT;

@@ -135,6 +135,21 @@ BEGIN
     EXCEPTION VORN_NOT_ALLOWED;
 END^
 
+/* The caller must be the association's staff: the staff's own login, or a staff member the
+   service bound to this connection. */
+CREATE OR ALTER PROCEDURE VORN_CHECK_STAFF
+AS
+  DECLARE VARIABLE K CHAR(1);
+  DECLARE VARIABLE C INTEGER;
+  DECLARE VARIABLE Y INTEGER;
+BEGIN
+  IF (CURRENT_USER = 'VORN_STAFF') THEN
+    EXIT;
+  SELECT CALLER_KIND, CALLER_ID, REG_YEAR FROM VORN_CALLER INTO :K, :C, :Y;
+  IF (K IS DISTINCT FROM 'S' OR C IS NULL) THEN
+    EXCEPTION VORN_NOT_ALLOWED '권한이 없습니다. 협회 직원만 할 수 있는 작업입니다.';
+END^
+
 /* The official's record key GUID_NO must be the calling official's. */
 CREATE OR ALTER PROCEDURE VORN_CHECK_OFFICIAL_KEY (GUID_NO VARCHAR(17))
 AS

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Starts the Firebird server on 127.0.0.1:3050 for the entry program, configured as the
-# association's server must be: encrypted links and SRP logins required, the shared logins
+# association's server must be: reachable from this machine only (the association's service is
+# its one client), encrypted links and SRP logins required, the shared logins VORN_GATE,
 # VORN_CLIENT and VORN_STAFF protected from password changes by anyone but SYSDBA, and SYSDBA's
 # password taken from VORN_SYSDBA_PASSWORD (required; there is no default).
 # Idempotent: a server already running with this configuration and password keeps running.
@@ -57,6 +58,7 @@ configure() {
     block=$(
         cat <<'CONF'
 # vorn: begin (written by server/start-server.sh)
+RemoteBindAddress = 127.0.0.1
 WireCrypt = Required
 AuthServer = Srp256, Srp
 AuthClient = Srp256, Srp
@@ -90,7 +92,7 @@ CREATE OR ALTER TRIGGER VORN_KEEP_SHARED_LOGINS FOR PLG\$SRP
 ACTIVE BEFORE UPDATE OR DELETE POSITION 0
 AS
 BEGIN
-  IF (OLD.PLG\$USER_NAME IN ('VORN_CLIENT', 'VORN_STAFF') AND CURRENT_USER <> 'SYSDBA') THEN
+  IF (OLD.PLG\$USER_NAME IN ('VORN_GATE', 'VORN_CLIENT', 'VORN_STAFF') AND CURRENT_USER <> 'SYSDBA') THEN
     EXCEPTION VORN_SHARED_LOGIN;
 END^
 SET TERM ; ^

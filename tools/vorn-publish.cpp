@@ -1,22 +1,26 @@
 // vorn-publish: the association's staff publish a new version of the entry program.
 //   keygen KEYFILE                  new update key: KEYFILE (secret) and KEYFILE.pub
 //   sign --key KEYFILE --version V INSTALLER
-//   publish --key KEYFILE --version V --db DATABASE [--message TEXT] [--user NAME] INSTALLER
-// DATABASE is a file path (embedded) or host[/port]:path. Publishing connects as the staff
-// login (VORN_STAFF unless --user says otherwise) with the password from the environment
-// variable VORN_STAFF_PASSWORD; there is no default password. An installer whose signature the
-// clients would not accept (they trust the key built into the program, or the key in the
-// setting Update/PublicKey of this machine's settings) is refused before anything is written.
+//   publish --key KEYFILE --version V --server HOST:PORT --user NAME [--certificate PIN]
+//           [--message TEXT] INSTALLER
+//   publish --key KEYFILE --version V --db FILE [--message TEXT] INSTALLER
+// Publishing goes through the association's service as the staff member NAME, with the password
+// from the environment variable VORN_STAFF_PASSWORD (there is no default password); PIN is the
+// service certificate's SHA-256 fingerprint or a PEM file ([Server] Certificate of this
+// machine's settings when not given). --db FILE writes into a database file on this machine as
+// the database login VORN_STAFF (or --user), with the same password variable. An installer whose signature
+// the clients would not accept (they trust the key built into the program, or the key in the setting
+// Update/PublicKey of this machine's settings) is refused before anything is written.
 
 #include "app/Updater.h"
 #include "data/Connection.h"
 #include "data/ConnectionSettings.h"
+#include "data/StaffLogin.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -73,31 +77,34 @@ QString checkedVersion(const QString &text)
     return v;
 }
 
-const char kStaffUser[] = "VORN_STAFF";
 const char kPasswordVariable[] = "VORN_STAFF_PASSWORD";
 
-data::ConnectionSettings settingsFor(const QString &database, const QString &user)
+// The association's service (as a staff member), or a database file on this machine.
+data::ConnectionSettings settingsFor(const QCommandLineParser &p)
 {
     data::ConnectionSettings s;
-    s.user = user.isEmpty() ? QLatin1String(kStaffUser) : user;
+    if (p.isSet(QStringLiteral("server"))) {
+        s.address = p.value(QStringLiteral("server"));
+        s.certificate = p.isSet(QStringLiteral("certificate")) ? p.value(QStringLiteral("certificate"))
+                                                               : data::ConnectionSettings::load().certificate;
+        if (p.value(QStringLiteral("user")).isEmpty())
+            throw ToolError(QStringLiteral("직원 계정 이름을 --user 로 지정하세요."));
+        if (qEnvironmentVariable(kPasswordVariable).isEmpty())
+            throw ToolError(QStringLiteral("직원 계정(%1)의 비밀번호를 환경 변수 %2에 지정하세요.")
+                                .arg(p.value(QStringLiteral("user")), QLatin1String(kPasswordVariable)));
+        return s;
+    }
+    // A file on this machine is opened as the staff's database login (VORN_STAFF unless --user).
+    s.user = p.value(QStringLiteral("user")).isEmpty() ? QStringLiteral("VORN_STAFF")
+                                                       : p.value(QStringLiteral("user"));
     s.password = qEnvironmentVariable(kPasswordVariable);
     if (s.password.isEmpty())
         throw ToolError(QStringLiteral("직원 로그인(%1)의 비밀번호를 환경 변수 %2에 지정하세요.")
                             .arg(s.user, QLatin1String(kPasswordVariable)));
-    // host:path or host/port:path; a one-letter prefix is a drive letter, not a host.
-    static const QRegularExpression remote(QStringLiteral("^([^/\\\\:]{2,})(?:/(\\d+))?:(.+)$"));
-    const auto m = remote.match(database);
-    if (m.hasMatch()) {
-        s.server = m.captured(1);
-        if (!m.captured(2).isEmpty())
-            s.port = m.captured(2).toInt();
-        s.database = m.captured(3);
-    } else {
-        s.server.clear();
-        s.database = QFileInfo(database).absoluteFilePath();
-        if (!QFileInfo::exists(s.database))
-            throw ToolError(QStringLiteral("데이터베이스 파일이 없습니다: %1").arg(s.database));
-    }
+    s.server.clear();
+    s.database = QFileInfo(p.value(QStringLiteral("db"))).absoluteFilePath();
+    if (!QFileInfo::exists(s.database))
+        throw ToolError(QStringLiteral("데이터베이스 파일이 없습니다: %1").arg(s.database));
     return s;
 }
 
@@ -117,11 +124,12 @@ int signOrPublish(bool publish, const QCommandLineParser &p)
 {
     const QStringList args = p.positionalArguments().mid(1);
     if (args.size() != 1 || !p.isSet(QStringLiteral("key")) || !p.isSet(QStringLiteral("version")) ||
-        (publish && !p.isSet(QStringLiteral("db"))))
+        (publish && p.isSet(QStringLiteral("db")) == p.isSet(QStringLiteral("server"))))
         throw ToolError(
-            publish ? QStringLiteral("사용법: vorn-publish publish --key KEYFILE --version V --db "
-                                     "DATABASE [--message TEXT] [--user NAME] INSTALLER")
-                    : QStringLiteral("사용법: vorn-publish sign --key KEYFILE --version V INSTALLER"));
+            publish
+                ? QStringLiteral("사용법: vorn-publish publish --key KEYFILE --version V (--server HOST:PORT "
+                                 "--user NAME [--certificate PIN] | --db FILE) [--message TEXT] INSTALLER")
+                : QStringLiteral("사용법: vorn-publish sign --key KEYFILE --version V INSTALLER"));
     const QByteArray secret = Updater::ReadSecretKeyFile(p.value(QStringLiteral("key")));
     const QString version = checkedVersion(p.value(QStringLiteral("version")));
     const QByteArray installer = readFile(args[0]);
@@ -137,9 +145,11 @@ int signOrPublish(bool publish, const QCommandLineParser &p)
     // Nothing is written for a version the clients would refuse.
     Updater::RequireTrustedByClients(signedInstaller);
     data::Connection conn;
-    const data::ConnectionSettings s =
-        settingsFor(p.value(QStringLiteral("db")), p.value(QStringLiteral("user")));
+    const data::ConnectionSettings s = settingsFor(p);
     conn.setSettings(s);
+    if (s.remote() &&
+        !data::loginStaff(conn, p.value(QStringLiteral("user")), qEnvironmentVariable(kPasswordVariable)))
+        throw ToolError(QStringLiteral("직원 계정 이름 또는 비밀번호가 맞지 않습니다."));
     Updater::PublishUpdate(conn, version, installer, signedInstaller.signature,
                            p.value(QStringLiteral("message")));
     out() << QStringLiteral("버전 %1 배포 완료: %2 (%3 바이트)\n")
@@ -163,13 +173,16 @@ int main(int argc, char *argv[])
     p.addOption({QStringLiteral("key"), QStringLiteral("서명 키 파일 (비밀키)"), QStringLiteral("KEYFILE")});
     p.addOption(
         {QStringLiteral("version"), QStringLiteral("배포할 버전 (예: 1.0.0.10)"), QStringLiteral("V")});
-    p.addOption({QStringLiteral("db"), QStringLiteral("데이터베이스: 파일 경로 또는 host[/port]:path"),
-                 QStringLiteral("DATABASE")});
-    p.addOption({QStringLiteral("message"), QStringLiteral("버전 설명 (선택)"), QStringLiteral("TEXT")});
+    p.addOption({QStringLiteral("server"), QStringLiteral("협회 서비스 주소 (host:port)"),
+                 QStringLiteral("HOST:PORT")});
+    p.addOption({QStringLiteral("certificate"), QStringLiteral("서비스 인증서의 SHA-256 지문 또는 PEM 파일"),
+                 QStringLiteral("PIN")});
     p.addOption(
-        {QStringLiteral("user"),
-         QStringLiteral("데이터베이스 사용자 (기본 VORN_STAFF, 비밀번호는 환경 변수 VORN_STAFF_PASSWORD)"),
-         QStringLiteral("NAME")});
+        {QStringLiteral("db"), QStringLiteral("이 컴퓨터의 데이터베이스 파일"), QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("message"), QStringLiteral("버전 설명 (선택)"), QStringLiteral("TEXT")});
+    p.addOption({QStringLiteral("user"),
+                 QStringLiteral("직원 계정 이름 (비밀번호는 환경 변수 VORN_STAFF_PASSWORD)"),
+                 QStringLiteral("NAME")});
     p.process(app);
 
     const QStringList pos = p.positionalArguments();

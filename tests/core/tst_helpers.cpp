@@ -134,49 +134,6 @@ private slots:
         QVERIFY(QFileInfo::exists(path + QStringLiteral(".2")));
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".4")));
     }
-    // The deployment's system-wide file names the server and the client login; a user's file may
-    // change single values but never turns a server deployment into the demo.
-    void connectionSettingsFromSystemAndUserFiles()
-    {
-        QTemporaryDir system, user;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, system.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, user.path());
-        {
-            const data::ConnectionSettings nothing = data::ConnectionSettings::load();
-            QVERIFY(nothing.embedded()); // nothing set anywhere: the demo database
-            QCOMPARE(nothing.user, QStringLiteral("VORN_CLIENT"));
-            QVERIFY(nothing.missingSetting().isEmpty());
-        }
-        {
-            QSettings sys(QSettings::SystemScope, QCoreApplication::organizationName(),
-                          QCoreApplication::applicationName());
-            sys.setValue(QStringLiteral("Database/Server"), QStringLiteral("db.association.kr"));
-            sys.setValue(QStringLiteral("Database/Database"), QStringLiteral("/srv/vornmain.fdb"));
-            sys.setValue(QStringLiteral("Database/Password"), QStringLiteral("from-the-deployment"));
-            QSettings usr(QSettings::UserScope, QCoreApplication::organizationName(),
-                          QCoreApplication::applicationName());
-            usr.setValue(QStringLiteral("Database/Server"), QString()); // would mean the demo
-            usr.setValue(QStringLiteral("Database/Timeout"), 30);
-        }
-        data::ConnectionSettings s = data::ConnectionSettings::load();
-        QVERIFY(!s.embedded());
-        QCOMPARE(s.server, QStringLiteral("db.association.kr"));
-        QCOMPARE(s.database, QStringLiteral("/srv/vornmain.fdb"));
-        QCOMPARE(s.user, QStringLiteral("VORN_CLIENT"));
-        QCOMPARE(s.password, QStringLiteral("from-the-deployment"));
-        QCOMPARE(s.timeoutSeconds, 30);
-        QVERIFY(s.missingSetting().isEmpty());
-        // Without a password a server deployment says what is missing instead of trying one.
-        {
-            QSettings sys(QSettings::SystemScope, QCoreApplication::organizationName(),
-                          QCoreApplication::applicationName());
-            sys.remove(QStringLiteral("Database/Password"));
-        }
-        s = data::ConnectionSettings::load();
-        QVERIFY(s.password.isEmpty());
-        QVERIFY(s.missingSetting().contains(QStringLiteral("협회 사무국")));
-    }
-
     void versionOfProgramFile()
     {
         const QString app = qEnvironmentVariable("VORN_APP_BINARY");

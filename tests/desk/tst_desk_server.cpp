@@ -10,7 +10,7 @@
 #include "common/AssociationInfo.h"
 #include "data/DbError.h"
 #include "data/UDataModule1.h"
-#include "desk/DeskCatalogue.h"
+#include "data/DeskCatalogue.h"
 #include "desk/UfmDeskMain.h"
 #include "sparring/UEntryConfirm.h"
 #include "sparring/UfmAthleteEdit.h"

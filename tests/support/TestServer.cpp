@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <csignal>
@@ -13,6 +14,7 @@
 namespace {
 
 const char kPidFile[] = "/run/firebird3.0/vorn-test.pid";
+const char kGatePidFile[] = "/run/vorn-gate/vorn-gate.pid";
 
 bool runScript(const QString &name, const QStringList &args, QString *output)
 {
@@ -23,6 +25,40 @@ bool runScript(const QString &name, const QStringList &args, QString *output)
     if (output)
         *output = QString::fromLocal8Bit(p.readAll());
     return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The service program of this build: the suites of an instrumented build test its own service.
+QString gateBinary()
+{
+    if (const QString named = qEnvironmentVariable("VORN_GATE_BINARY"); !named.isEmpty())
+        return named;
+    if (const QString app = qEnvironmentVariable("VORN_APP_BINARY"); !app.isEmpty()) {
+        const QString beside = QFileInfo(app).dir().filePath(QStringLiteral("gate/vorn-gate"));
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
+    return {};
+}
+
+QStringList gateArgs()
+{
+    const QString gate = gateBinary();
+    return gate.isEmpty() ? QStringList() : QStringList{QStringLiteral("--gate"), gate};
+}
+
+qint64 pidIn(const char *file)
+{
+    QFile f(QString::fromLatin1(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().trimmed().toLongLong();
+}
+
+// SQL text literal: quotes doubled.
+QString literal(const QString &text)
+{
+    QString quoted = text;
+    return QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
 } // namespace
@@ -48,7 +84,23 @@ TestServer::TestServer()
                                             QFileDevice::ExeOther);
     m_path = m_dir.filePath(QStringLiteral("vornmain.fdb"));
     m_ok = runScript(QStringLiteral("setup-server.sh"),
-                     {QStringLiteral("--demo"), QStringLiteral("--database"), m_path}, &m_error);
+                     QStringList{QStringLiteral("--demo"), QStringLiteral("--database"), m_path,
+                                 QStringLiteral("--listen"), gateAddress()} +
+                         gateArgs(),
+                     &m_error);
+    if (!m_ok)
+        return;
+    // The direct logins, passwords on isql's standard input.
+    QString out;
+    m_ok = isql(QStringLiteral("SYSDBA"), qEnvironmentVariable("VORN_SYSDBA_PASSWORD"),
+                QStringLiteral("CREATE OR ALTER USER VORN_CLIENT PASSWORD %1 USING PLUGIN Srp;\n"
+                               "CREATE OR ALTER USER VORN_STAFF PASSWORD %2 USING PLUGIN Srp;\n"
+                               "COMMIT;\n")
+                    .arg(literal(qEnvironmentVariable("VORN_CLIENT_PASSWORD")),
+                         literal(qEnvironmentVariable("VORN_STAFF_PASSWORD"))),
+                &out);
+    if (!m_ok)
+        m_error = QStringLiteral("could not create the logins VORN_CLIENT and VORN_STAFF:\n") + out;
 }
 
 static data::ConnectionSettings on(const QString &path, const QString &user, const char *passwordVar)
@@ -75,6 +127,17 @@ data::ConnectionSettings TestServer::staff() const
 data::ConnectionSettings TestServer::admin() const
 {
     return on(m_path, QStringLiteral("SYSDBA"), "VORN_SYSDBA_PASSWORD");
+}
+
+QString TestServer::gateConfig()
+{
+    return QStringLiteral("/etc/vorn/vorn-gate.conf");
+}
+
+QString TestServer::gateAddress()
+{
+    // Loopback only: a test's demo database is nobody else's business.
+    return QStringLiteral("127.0.0.1:8443");
 }
 
 bool TestServer::isql(const QString &user, const QString &password, const QString &sql, QString *output) const
@@ -117,10 +180,7 @@ bool TestServer::stop()
 
 qint64 TestServer::serverPid()
 {
-    QFile f(QString::fromLatin1(kPidFile));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return f.readAll().trimmed().toLongLong();
+    return pidIn(kPidFile);
 }
 
 void TestServer::freeze()
@@ -133,4 +193,19 @@ void TestServer::thaw()
 {
     if (const qint64 pid = serverPid())
         ::kill(pid_t(pid), SIGCONT);
+}
+
+bool TestServer::startGate()
+{
+    return runScript(QStringLiteral("start-gate.sh"), gateArgs(), nullptr);
+}
+
+bool TestServer::stopGate()
+{
+    return runScript(QStringLiteral("stop-gate.sh"), {}, nullptr);
+}
+
+qint64 TestServer::gatePid()
+{
+    return pidIn(kGatePidFile);
 }

@@ -9,10 +9,14 @@
 
 #include <memory>
 
-// The association's server on this machine (127.0.0.1:3050), set up by the project's own command
-// (server/setup-server.sh) with the three logins, and a fresh demo database on it for one test
-// program. Needs root and the passwords in VORN_SYSDBA_PASSWORD, VORN_CLIENT_PASSWORD and
-// VORN_STAFF_PASSWORD (scripts/test.sh makes them up).
+// The association's server on this machine, set up by the project's own command
+// (server/setup-server.sh): Firebird on 127.0.0.1:3050 with a fresh demo database for one test
+// program, and the service vorn-gate on 127.0.0.1:8443 bound to that database. The direct logins
+// VORN_CLIENT and VORN_STAFF, which a deployed server no longer has, are made here for the
+// suites that test the procedures without the service. Needs root and the passwords in
+// VORN_SYSDBA_PASSWORD, VORN_CLIENT_PASSWORD and VORN_STAFF_PASSWORD (scripts/test.sh makes
+// them up). The service program is VORN_GATE_BINARY when set, else gate/vorn-gate beside
+// VORN_APP_BINARY when built, else setup-server.sh's own choice.
 class TestServer
 {
 public:
@@ -28,6 +32,11 @@ public:
     data::ConnectionSettings staff() const;  // VORN_STAFF
     data::ConnectionSettings admin() const;  // SYSDBA
 
+    // The service's settings file as setup-server.sh wrote it (the service's own Firebird login
+    // and password, its certificate and key), and where the service listens.
+    static QString gateConfig();
+    static QString gateAddress();
+
     // Runs an SQL script with isql-fb over the network as the given login; false with the
     // output in *output when isql reports an error.
     bool isql(const QString &user, const QString &password, const QString &sql,
@@ -41,6 +50,12 @@ public:
     static qint64 serverPid();
     static void freeze();
     static void thaw();
+
+    // The service process (server/start-gate.sh, stop-gate.sh): started again or stopped, as an
+    // update or a crash of the service would.
+    static bool startGate();
+    static bool stopGate();
+    static qint64 gatePid();
 
 private:
     QTemporaryDir m_dir;

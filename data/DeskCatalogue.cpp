@@ -1,6 +1,6 @@
 // The desk's procedures: names, inputs and result columns in order; keep in step with
 // server/desk.sql.
-#include "desk/DeskCatalogue.h"
+#include "data/DeskCatalogue.h"
 
 #include "data/DbError.h"
 

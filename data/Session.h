@@ -1,0 +1,91 @@
+#pragma once
+
+#include "data/Connection.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace data {
+
+// The link behind a Connection and the thread that talks to it: an attachment to Firebird
+// (FbSession) or to the association's service (RemoteSession). Everything on the link runs on
+// the session's own thread through post(); only cancel() is called from outside.
+class Session : public std::enable_shared_from_this<Session>
+{
+public:
+    enum class Tra { Read, Write, Unit };
+    // Raise: ask the other side to stop the running call. Abort: close the link at once.
+    enum class Cancel { Raise, Abort };
+
+    struct Job
+    {
+        std::function<void()> fn;
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::exception_ptr error;
+
+        bool wait(int ms)
+        {
+            std::unique_lock lock(m);
+            return cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done; });
+        }
+    };
+
+    virtual ~Session() = default;
+
+    // Starts the session's thread; call once, right after construction.
+    void start();
+    std::shared_ptr<Job> post(std::function<void()> fn);
+    // Ends the thread once the queued jobs are done; graceful: commit and detach first.
+    void stop(bool graceful);
+    bool waitFinished(int ms);
+    // Session threads in the middle of a job, an attach or a detach (not those idly waiting).
+    static std::atomic<int> &atWork();
+
+    // ---- from any thread
+    virtual void cancel(Cancel how) = 0;
+    virtual bool attached() const = 0;
+
+    // ---- on the session's thread
+    virtual void attach() = 0;
+    // Whether the caller's binding must run after attach() (a service session that kept its
+    // token across a new link needs none).
+    virtual bool needsBinding() const { return true; }
+    virtual bool alive() = 0;
+    // headOnly: a select may stop after its first batch and leave the rest on the other side for
+    // fetchRest(); *tail is then its number.
+    virtual Connection::Rows call(const ProcDef &def, const QVector<QVariant> &inputs, Tra kind,
+                                  bool headOnly = false, quint64 *tail = nullptr) = 0;
+    virtual void callMany(const ProcDef &def, const QVector<QVector<QVariant>> &rows, Tra kind) = 0;
+    virtual QVector<QVector<QVariant>> fetchRest(quint64 id) = 0;
+    virtual void dropRest(quint64 id) = 0;
+    virtual void endTransaction(Tra kind, bool commit) = 0;
+    virtual bool hasTransaction(Tra kind) const = 0;
+    // Forgets the link. graceful: finish the pending work and say goodbye to the other side.
+    virtual void drop(bool graceful) = 0;
+
+protected:
+    // Turns the exception a job threw into a DbError (called inside the catch handler).
+    virtual std::exception_ptr translateCurrent() { return std::current_exception(); }
+
+private:
+    void loop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::shared_ptr<Job>> m_queue;
+    bool m_quit = false;
+    bool m_graceful = true;
+    bool m_finished = false;
+};
+
+// A session on the Firebird database the settings name (embedded file or server).
+std::shared_ptr<Session> createFbSession(const ConnectionSettings &settings);
+
+} // namespace data
