@@ -351,6 +351,7 @@ grpc::Status Service::openSession(grpc::ServerContext *ctx, Clock::time_point de
         m_sessions.erase(current.tokenHash);
     }
     *token = fresh;
+    gateLog(QStringLiteral("%1: session opened for %2").arg(address, QString::fromStdString(bound.key())));
     return grpc::Status::OK;
 }
 

@@ -122,8 +122,8 @@ GRANT EXECUTE ON PROCEDURE DESK_TEAM_MEMBER_SEL TO USER VORN_STAFF;
 GRANT EXECUTE ON PROCEDURE DESK_ENTRY_PAY TO USER VORN_STAFF;
 GRANT EXECUTE ON PROCEDURE DESK_CLUB_PAY TO USER VORN_STAFF;
 
-/* The service: everything either direct login may execute, its own sessions, and the binding
-   of a caller to its connection. Read from the grants above, once committed (a snapshot begun
+/* The service: everything either direct login may execute, its own sessions, the binding
+   of a caller to its connection, and the login guards it applies to the staff's accounts. Read from the grants above, once committed (a snapshot begun
    before them would not see them). */
 COMMIT;
 
@@ -138,7 +138,8 @@ BEGIN
         AND RDB$OBJECT_TYPE = 5 AND RDB$PRIVILEGE = 'X'
       UNION
       SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES
-      WHERE RDB$PROCEDURE_NAME STARTING WITH 'GATE_' OR RDB$PROCEDURE_NAME = 'VORN_CALLER'
+      WHERE RDB$PROCEDURE_NAME STARTING WITH 'GATE_'
+         OR RDB$PROCEDURE_NAME IN ('VORN_CALLER', 'VORN_LOGIN_GUARD', 'VORN_LOGIN_RESULT')
       INTO :WHAT
   DO
     EXECUTE STATEMENT 'GRANT EXECUTE ON PROCEDURE "' || WHAT || '" TO USER VORN_GATE';

@@ -49,7 +49,7 @@ private slots:
         // steps by a second or more; a call that waited for the thaw still ends far past the bound.
         o.deadlineGraceMs = 3500;
         o.freezeSeconds = 9;
-        const Result r = run({m_server->client(), m_server->admin()}, o);
+        const Result r = run({m_server->directClient(), m_server->admin()}, o);
         for (const QString &line : r.report())
             qInfo().noquote() << line;
         QVERIFY2(r.ready, qPrintable(r.setupError));

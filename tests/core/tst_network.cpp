@@ -150,7 +150,7 @@ private slots:
     void staffLoginPublishesAndClientDoesNot()
     {
         Connection client;
-        client.setSettings(m_server->client());
+        client.setSettings(m_server->directClient());
         try {
             publish(client, QStringLiteral("9.9.9.9"));
             QFAIL("the client login published");
@@ -159,7 +159,7 @@ private slots:
             QVERIFY(e.message().contains(QStringLiteral("권한이 없습니다")));
         }
         Connection staff;
-        staff.setSettings(m_server->staff());
+        staff.setSettings(m_server->directStaff());
         publish(staff, QStringLiteral("9.9.9.8"));
         StoredProc version(&client, QStringLiteral("VERSION_MANAGER_SEL"));
         version.setParam(QStringLiteral("PROGRAM_ID"), 1);
@@ -170,16 +170,16 @@ private slots:
     void linkMustBeEncrypted()
     {
         QVERIFY(
-            attachUnencrypted(m_server->client()).contains(QStringLiteral("encrypt"), Qt::CaseInsensitive));
+            attachUnencrypted(m_server->directClient()).contains(QStringLiteral("encrypt"), Qt::CaseInsensitive));
         Connection c; // the program requires it as well, and gets it
-        c.setSettings(m_server->client());
+        c.setSettings(m_server->directClient());
         c.open();
         QVERIFY(c.isConnected());
     }
 
     void wrongPasswordIsRefusedWithoutShowingIt()
     {
-        ConnectionSettings s = m_server->client();
+        ConnectionSettings s = m_server->directClient();
         s.password = QStringLiteral("not-the-password");
         Connection c;
         c.setSettings(s);
@@ -196,7 +196,7 @@ private slots:
 
     void missingPasswordIsSaidInKorean()
     {
-        ConnectionSettings s = m_server->client();
+        ConnectionSettings s = m_server->directClient();
         s.password.clear();
         Connection c;
         c.setSettings(s);
@@ -214,7 +214,7 @@ private slots:
     void disconnectedModeDetachesAfterEachCall()
     {
         Connection c;
-        c.setSettings(m_server->client());
+        c.setSettings(m_server->directClient());
         c.setMode(Connection::Mode::Disconnected);
         StoredProc p(&c, QStringLiteral("REGISTED_DIRECTOR_SEL_SEARCH2"));
         QCOMPARE(loginRows(p), 1);
@@ -224,7 +224,7 @@ private slots:
 
     void droppedLinkReconnectsAndBindsAgain()
     {
-        TDataModule1 dm(m_server->client(), demo::binding(demo::kApproved));
+        TDataModule1 dm(m_server->directClient(), demo::binding(demo::kApproved));
         QCOMPARE(entries(*dm.UniConnection1), 3);
         m_server->dropAttachments(QStringLiteral("VORN_CLIENT"));
         // The kept connection learns of the loss on its next call, then attaches and binds again.
@@ -240,7 +240,7 @@ private slots:
     void unitLosingItsLinkFailsAsAWhole()
     {
         Connection c;
-        c.setSettings(m_server->client());
+        c.setSettings(m_server->directClient());
         c.setBinding(demo::binding(demo::kApproved));
         const int before = entries(c);
         {
@@ -267,7 +267,7 @@ private slots:
     void frozenServerEndsEachCallAtItsDeadline()
     {
         Connection c;
-        ConnectionSettings s = m_server->client();
+        ConnectionSettings s = m_server->directClient();
         s.timeoutSeconds = 2;
         c.setSettings(s);
         c.setBinding(demo::binding(demo::kApproved));
@@ -325,10 +325,10 @@ private slots:
     void callsWorkAgainAfterServerRestart()
     {
         Connection login;
-        login.setSettings(m_server->client());
+        login.setSettings(m_server->directClient());
         login.setMode(Connection::Mode::Disconnected);
         Connection main;
-        main.setSettings(m_server->client());
+        main.setSettings(m_server->directClient());
         StoredProc loginProc(&login, QStringLiteral("REGISTED_DIRECTOR_SEL_SEARCH2"));
         StoredProc mainProc(&main, QStringLiteral("REGISTED_DIRECTOR_SEL_SEARCH2"));
         QCOMPARE(loginRows(loginProc), 1);
@@ -362,7 +362,7 @@ private slots:
         // connection that never goes quiet it must still end now and then, or the server's
         // oldest active transaction stays at its start and no old record version is collected.
         Connection c;
-        c.setSettings(m_server->client());
+        c.setSettings(m_server->directClient());
         c.setBinding(demo::binding(demo::kApproved));
         StoredProc list(&c, QStringLiteral("APPLIED_ATHLETE_SEL"));
         list.setParam(QStringLiteral("COMPET"), 1);

@@ -9,8 +9,9 @@
 #include "app/uLogin.h"
 #include "common/AssociationInfo.h"
 #include "data/DbError.h"
-#include "data/UDataModule1.h"
 #include "data/DeskCatalogue.h"
+#include "data/StaffLogin.h"
+#include "data/UDataModule1.h"
 #include "desk/UfmDeskMain.h"
 #include "sparring/UEntryConfirm.h"
 #include "sparring/UfmAthleteEdit.h"
@@ -157,6 +158,7 @@ private slots:
         RegisterWorkWindows();
         m_staff = std::make_unique<data::Connection>();
         m_staff->setSettings(m_server->staff());
+        QVERIFY(data::loginStaff(*m_staff, TestServer::staffName(), TestServer::staffPassword()));
         m_desk = std::make_unique<TfmDeskMain>(m_staff.get());
         m_desk->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_desk.get()));
@@ -450,24 +452,30 @@ private slots:
         QCOMPARE(entriesText.rows.last().last().toDouble(), total);
     }
 
-    void clientLoginIsRefusedEveryDeskProcedure()
+    // Through the service a club, even logged in, reaches none of the desk's procedures; the
+    // server's own guard refuses them to the clients' database login as well.
+    void clubIsRefusedEveryDeskProcedure()
     {
-        data::Connection client;
-        client.setSettings(m_server->client());
-        data::Connection staff;
-        staff.setSettings(m_server->staff());
+        data::Connection club;
+        club.setSettings(m_server->client());
+        club.setBinding(demo::binding(demo::kApproved));
+        data::Connection direct;
+        direct.setSettings(m_server->directClient());
         int checked = 0;
         for (const data::ProcDef &def : desk::deskCatalogue()) {
             const QString name = QLatin1String(def.name);
             if (!name.startsWith(QLatin1String("DESK_")))
                 continue;
             ++checked;
-            try {
-                client.call(def, {});
-                QFAIL(qPrintable(name + QStringLiteral(" ran for the client login")));
-            } catch (const data::DbError &e) {
-                QVERIFY2(e.kind() == data::DbError::Kind::Refused && e.hasCode(isc_no_priv),
-                         qPrintable(name + QLatin1Char(' ') + e.detail()));
+            for (data::Connection *c : {&club, &direct}) {
+                try {
+                    c->call(def, {});
+                    QFAIL(qPrintable(name + QStringLiteral(" ran for a club")));
+                } catch (const data::DbError &e) {
+                    QVERIFY2(e.kind() == data::DbError::Kind::Refused,
+                             qPrintable(name + QLatin1Char(' ') + e.detail()));
+                    QVERIFY(!e.message().isEmpty());
+                }
             }
         }
         // Every desk procedure the server has is among them.
@@ -478,9 +486,9 @@ private slots:
                                &names));
         QCOMPARE(checked, names.simplified().split(u' ').last().toInt());
         QVERIFY(checked > 0);
-        // The staff login runs them, and the clients' one lookup stays open to the client.
-        QVERIFY(!staff.call(desk::deskProc("DESK_COMPET_SEL"), {}).rows.isEmpty());
-        QVERIFY(client.call(*data::findProc(QStringLiteral("ASSOCIATION_INFO_SEL")), {})
+        // The staff's session runs them, and the clients' one lookup stays open to the club.
+        QVERIFY(!m_staff->call(desk::deskProc("DESK_COMPET_SEL"), {}).rows.isEmpty());
+        QVERIFY(club.call(*data::findProc(QStringLiteral("ASSOCIATION_INFO_SEL")), {})
                     .columns.contains(QStringLiteral("A_NAME")));
     }
 

@@ -3,14 +3,17 @@
 // calls go through the raw protocol, as any client could send them.
 #include "support/TestServer.h"
 
+#include "data/Connection.h"
 #include "data/DeskCatalogue.h"
 #include "data/GateWire.h"
 #include "gate/vorn_gate.grpc.pb.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSslCertificate>
 #include <QTest>
 
 #include <grpcpp/grpcpp.h>
@@ -19,9 +22,6 @@
 namespace v1 = vorn::gate::v1;
 
 namespace {
-
-const QString kCertificate = QStringLiteral("/etc/vorn/gate.crt");
-const QString kConfig = QStringLiteral("/etc/vorn/vorn-gate.conf");
 
 struct Answer
 {
@@ -57,7 +57,7 @@ class Client
 public:
     explicit Client(const QString &address = QStringLiteral("127.0.0.1:8443"))
     {
-        QFile f(kCertificate);
+        QFile f(TestServer::gateCertificate());
         f.open(QIODevice::ReadOnly);
         grpc::SslCredentialsOptions tls;
         tls.pem_root_certs = f.readAll().toStdString();
@@ -149,7 +149,7 @@ private slots:
     void initTestCase()
     {
         VORN_START_TEST_SERVER(server);
-        QVERIFY2(QFile::exists(kCertificate), "setup-server.sh made no certificate");
+        QVERIFY2(QFile::exists(TestServer::gateCertificate()), "setup-server.sh made no certificate");
     }
 
     void firebirdListensOnLoopbackOnly()
@@ -295,8 +295,8 @@ private slots:
                 "UPDATE GATE_SESSION SET LAST_SEEN = DATEADD(-9 HOUR TO CURRENT_TIMESTAMP); COMMIT;"));
         QProcess second;
         second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.start(QStringLiteral(VORN_GATE_BINARY),
-                     {QStringLiteral("--config"), kConfig, QStringLiteral("--listen"),
+        second.start(TestServer::gateProgram(),
+                     {QStringLiteral("--config"), TestServer::gateConfig(), QStringLiteral("--listen"),
                       QStringLiteral("127.0.0.1:18444")});
         QVERIFY(second.waitForStarted());
         Client other(QStringLiteral("127.0.0.1:18444"));
@@ -313,8 +313,8 @@ private slots:
         QVERIFY(!token.empty());
         QProcess second;
         second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.start(QStringLiteral(VORN_GATE_BINARY),
-                     {QStringLiteral("--config"), kConfig, QStringLiteral("--listen"),
+        second.start(TestServer::gateProgram(),
+                     {QStringLiteral("--config"), TestServer::gateConfig(), QStringLiteral("--listen"),
                       QStringLiteral("127.0.0.1:18445")});
         QVERIFY(second.waitForStarted());
         Client other(QStringLiteral("127.0.0.1:18445"));
@@ -322,13 +322,54 @@ private slots:
         QVERIFY2(a.ok(), qPrintable(a.why()));
         // A service on a port already served does not start.
         QProcess third;
-        third.start(QStringLiteral(VORN_GATE_BINARY),
-                    {QStringLiteral("--config"), kConfig, QStringLiteral("--listen"),
+        third.start(TestServer::gateProgram(),
+                    {QStringLiteral("--config"), TestServer::gateConfig(), QStringLiteral("--listen"),
                      QStringLiteral("127.0.0.1:18445")});
         QVERIFY(third.waitForFinished(20000));
         QVERIFY(third.exitCode() != 0);
         second.terminate();
         QVERIFY(second.waitForFinished(15000));
+    }
+
+    // The program's own link: the certificate pinned by its fingerprint or its file; another one
+    // is refused in Korean before anything is sent.
+    void programTrustsOnlyThePinnedCertificate_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("connects");
+        QFile f(TestServer::gateCertificate());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QSslCertificate cert(f.readAll());
+        const QString fingerprint = QString::fromLatin1(cert.digest(QCryptographicHash::Sha256).toHex(':'));
+        QTest::newRow("fingerprint") << fingerprint << true;
+        QTest::newRow("certificate file") << TestServer::gateCertificate() << true;
+        QTest::newRow("another fingerprint")
+            << QString(fingerprint)
+                   .replace(0, 2, fingerprint.startsWith(u'0') ? QStringLiteral("11") : QStringLiteral("00"))
+            << false;
+        QTest::newRow("the system's authorities") << QString() << false;
+    }
+
+    void programTrustsOnlyThePinnedCertificate()
+    {
+        QFETCH(QString, pin);
+        QFETCH(bool, connects);
+        data::ConnectionSettings s = server->client();
+        s.certificate = pin;
+        s.timeoutSeconds = 10;
+        data::Connection c;
+        c.setSettings(s);
+        try {
+            const auto rows = c.call(*data::findProc(QStringLiteral("COMPETITIONS_SEL_SHOW")), {});
+            QVERIFY2(connects, "connected to a certificate it should not trust");
+            QVERIFY(!rows.rows.isEmpty());
+        } catch (const data::DbError &e) {
+            QVERIFY2(!connects, qPrintable(e.message()));
+            QCOMPARE(e.kind(), data::DbError::Kind::Connection);
+            QVERIFY2(e.message().contains(QStringLiteral("인증서")) ||
+                         e.message().contains(QStringLiteral("연결할 수 없습니다")),
+                     qPrintable(e.message()));
+        }
     }
 
     void deadlineCancelsTheStatementInTheServer()

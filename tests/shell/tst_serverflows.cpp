@@ -1,5 +1,5 @@
-// The program's own flows against the association's server, reached with the client login as a
-// deployment does (the Firebird server on 127.0.0.1:3050 set up by the project's own command):
+// The program's own flows against the association's server, reached through its service as a
+// deployment does (vorn-gate and Firebird on this machine, set up by the project's own command):
 // start-up and login through the real windows, entries added, edited and deleted, the official's
 // record saved, a confirmation and a card printed.
 #include "app/GlobalVars.h"
@@ -74,7 +74,7 @@ private slots:
     void initTestCase() { VORN_START_TEST_SERVER(m_server); }
     void init() { GlobalVars::resetForTests(); }
 
-    // The program as a club starts it: the settings name the server and the client login, the
+    // The program as a club starts it: the settings name the service and its certificate, the
     // login window checks the version, the official logs in and the main window opens.
     void startUpAndLoginReachTheMainWindow()
     {
@@ -84,12 +84,9 @@ private slots:
         const data::ConnectionSettings s = m_server->client();
         {
             QSettings ini;
-            ini.beginGroup(QStringLiteral("Database"));
-            ini.setValue(QStringLiteral("Server"), s.server);
-            ini.setValue(QStringLiteral("Port"), s.port);
-            ini.setValue(QStringLiteral("Database"), s.database);
-            ini.setValue(QStringLiteral("User"), s.user);
-            ini.setValue(QStringLiteral("Password"), s.password);
+            ini.beginGroup(QStringLiteral("Server"));
+            ini.setValue(QStringLiteral("Address"), s.address);
+            ini.setValue(QStringLiteral("Certificate"), s.certificate);
         }
         MessageService::Recorder rec;
         QTimer::singleShot(0, [] {
@@ -129,16 +126,16 @@ private slots:
         QCOMPARE(enabled, (QList<bool>{true, false, true, false}));
         QCOMPARE(LoginMode, 0);
         QCOMPARE(DirectorId, 1);
-        QSettings().remove(QStringLiteral("Database"));
+        QSettings().remove(QStringLiteral("Server"));
     }
 
     // Entries added, edited and deleted through the list window; the server renumbers, keeps the
     // category's price and prints the confirmation with masked resident numbers.
     void entriesThroughTheListWindow()
     {
-        TDataModule1 dm(m_server->client(), GlobalVars::SessionBinding());
+        // As after a login: the session values first, then the data module that works for them.
         testsession::official(demo::kApproved);
-        testsession::bind(dm);
+        TDataModule1 dm(m_server->client(), GlobalVars::SessionBinding());
         TfmAthletes w;
         w.show();
         QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5));
@@ -179,9 +176,9 @@ private slots:
     // The official's own record: saved through the window, read back, and printed as a card.
     void officialRecordSavedAndCardPrinted()
     {
-        TDataModule1 dm(m_server->client(), GlobalVars::SessionBinding());
+        // As after a login: the session values first, then the data module that works for them.
         testsession::official(demo::kApproved);
-        testsession::bind(dm);
+        TDataModule1 dm(m_server->client(), GlobalVars::SessionBinding());
         auto w = std::make_unique<TfmCoachRegist>(nullptr);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->show();

@@ -99,8 +99,21 @@ TestServer::TestServer()
                     .arg(literal(qEnvironmentVariable("VORN_CLIENT_PASSWORD")),
                          literal(qEnvironmentVariable("VORN_STAFF_PASSWORD"))),
                 &out);
-    if (!m_ok)
+    if (!m_ok) {
         m_error = QStringLiteral("could not create the logins VORN_CLIENT and VORN_STAFF:\n") + out;
+        return;
+    }
+    // A staff account of the service, as the administrator makes one.
+    QProcess add;
+    add.setProcessChannelMode(QProcess::MergedChannels);
+    add.start(gateProgram(), {QStringLiteral("--config"), gateConfig(), QStringLiteral("staff"),
+                              QStringLiteral("add"), staffName()});
+    add.write(staffPassword().toUtf8() + '\n');
+    add.closeWriteChannel();
+    m_ok = add.waitForFinished(60000) && add.exitStatus() == QProcess::NormalExit && add.exitCode() == 0;
+    if (!m_ok)
+        m_error =
+            QStringLiteral("could not add the staff account:\n") + QString::fromLocal8Bit(add.readAll());
 }
 
 static data::ConnectionSettings on(const QString &path, const QString &user, const char *passwordVar)
@@ -116,10 +129,44 @@ static data::ConnectionSettings on(const QString &path, const QString &user, con
 
 data::ConnectionSettings TestServer::client() const
 {
-    return on(m_path, QStringLiteral("VORN_CLIENT"), "VORN_CLIENT_PASSWORD");
+    data::ConnectionSettings s;
+    s.address = gateAddress();
+    s.certificate = gateCertificate();
+    return s;
 }
 
 data::ConnectionSettings TestServer::staff() const
+{
+    return client();
+}
+
+QString TestServer::staffName()
+{
+    return QStringLiteral("사무국시험");
+}
+
+QString TestServer::staffPassword()
+{
+    return qEnvironmentVariable("VORN_STAFF_PASSWORD");
+}
+
+QString TestServer::gateCertificate()
+{
+    return QStringLiteral("/etc/vorn/gate.crt");
+}
+
+QString TestServer::gateProgram()
+{
+    const QString built = gateBinary();
+    return built.isEmpty() ? QStringLiteral("/usr/bin/vorn-gate") : built;
+}
+
+data::ConnectionSettings TestServer::directClient() const
+{
+    return on(m_path, QStringLiteral("VORN_CLIENT"), "VORN_CLIENT_PASSWORD");
+}
+
+data::ConnectionSettings TestServer::directStaff() const
 {
     return on(m_path, QStringLiteral("VORN_STAFF"), "VORN_STAFF_PASSWORD");
 }

@@ -28,14 +28,24 @@ public:
     QString error() const { return m_error; }
     QString path() const { return m_path; }
 
-    data::ConnectionSettings client() const; // VORN_CLIENT, as the program connects
-    data::ConnectionSettings staff() const;  // VORN_STAFF
-    data::ConnectionSettings admin() const;  // SYSDBA
+    // Through the service, as the programs connect (the certificate pinned by its file).
+    data::ConnectionSettings client() const;
+    data::ConnectionSettings staff() const;
+    // The service's staff account the fixture made (vorn-gate staff add).
+    static QString staffName();
+    static QString staffPassword();
+    // Straight to Firebird, as the service itself does: the logins VORN_CLIENT, VORN_STAFF, SYSDBA.
+    data::ConnectionSettings directClient() const;
+    data::ConnectionSettings directStaff() const;
+    data::ConnectionSettings admin() const;
 
     // The service's settings file as setup-server.sh wrote it (the service's own Firebird login
     // and password, its certificate and key), and where the service listens.
     static QString gateConfig();
     static QString gateAddress();
+    static QString gateCertificate();
+    // The service program the suites run (this build's).
+    static QString gateProgram();
 
     // Runs an SQL script with isql-fb over the network as the given login; false with the
     // output in *output when isql reports an error.
