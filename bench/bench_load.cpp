@@ -1,10 +1,15 @@
-// Many clubs at once against the local Firebird server: N clients (officials and dojangs, several
-// on the same lists) add, edit, delete and renumber entries through the program's gateway for a
-// bounded time, while the server runs (normal), is killed with kill -9 and started again (kill), or
-// is frozen with SIGSTOP for longer than the calls' deadline (freeze). Prints operations per second,
-// errors by kind, how many renumberings succeeded and one line per invariant checked afterwards.
-// Works on a fresh demo database of its own; needs root and the server's passwords.
+// Many clubs at once against the association's server on this machine: N clients (officials and
+// dojangs, several on the same lists) add, edit, delete and renumber entries through the program's
+// gateway and the association's service (vorn-gate), as the programs do, for a bounded time: while
+// everything runs (normal), while the service is killed with kill -9 and started again
+// (gate-kill), while Firebird is killed with kill -9 and started again (kill), or while Firebird is
+// frozen with SIGSTOP for longer than the calls' deadline (freeze). Each client reaches the service
+// from a loopback address of its own, as clubs do from theirs (--one-address: all from 127.0.0.1).
+// Prints operations per second, errors by kind, how many renumberings succeeded and one line per
+// invariant checked afterwards. Works on a fresh demo database of its own with this build's
+// service (server/setup-server.sh); needs root and the server's passwords.
 #include "common/Log.h"
+#include "load/AddressRelay.h"
 #include "load/LoadRun.h"
 #include "load/ServerProcess.h"
 
@@ -14,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -51,7 +57,7 @@ int main(int argc, char *argv[])
                                      QStringLiteral("Length of the run (default 60)."), QStringLiteral("s"),
                                      QStringLiteral("60"));
     const QCommandLineOption mode(QStringLiteral("mode"),
-                                  QStringLiteral("normal, kill or freeze (default normal)."),
+                                  QStringLiteral("normal, gate-kill, kill or freeze (default normal)."),
                                   QStringLiteral("mode"), QStringLiteral("normal"));
     const QCommandLineOption timeout(
         QStringLiteral("timeout"),
@@ -67,7 +73,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed of the clients' choices (default 1)."),
                                   QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions({clients, seconds, mode, timeout, share, think, seed});
+    const QCommandLineOption oneAddress(
+        QStringLiteral("one-address"),
+        QStringLiteral("Every client from 127.0.0.1, as many PCs behind one address would be."));
+    parser.addOptions({clients, seconds, mode, timeout, share, think, seed, oneAddress});
     parser.process(app);
 
     load::Options o;
@@ -90,6 +99,13 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    const QString gate = load::server::gateProgram();
+    if (gate.isEmpty()) {
+        say(QStringLiteral("bench_load: skipped: the service program is not built (gate/vorn-gate beside "
+                           "bench/; or name it in VORN_GATE_BINARY)"));
+        return 0;
+    }
+
     QTemporaryDir dir;
     // The server runs as user firebird: it must reach the file.
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -97,7 +113,7 @@ int main(int argc, char *argv[])
                                           QFileDevice::ExeOther);
     const QString database = dir.filePath(QStringLiteral("vornmain.fdb"));
     QString output;
-    if (!load::server::createDatabase(database, &output)) {
+    if (!load::server::createDatabase(database, gate, &output)) {
         say(QStringLiteral("bench_load: could not set up the database: ") + output.trimmed());
         return 2;
     }
@@ -108,11 +124,28 @@ int main(int argc, char *argv[])
     Log::setFile(logFile);
 
     load::Target target;
-    target.client = on(database, QStringLiteral("VORN_CLIENT"), "VORN_CLIENT_PASSWORD");
+    target.client.address = load::server::gateAddress();
+    target.client.certificate = load::server::gateCertificate();
     target.admin = on(database, QStringLiteral("SYSDBA"), "VORN_SYSDBA_PASSWORD");
+    target.gateProgram = gate;
+    target.gateLog = load::server::gateLog();
+    std::unique_ptr<load::AddressRelay> relay;
+    if (!parser.isSet(oneAddress)) {
+        relay = std::make_unique<load::AddressRelay>(load::server::gatePort(), o.clients);
+        if (!relay->error().isEmpty()) {
+            say(QStringLiteral("bench_load: ") + relay->error());
+            return 2;
+        }
+        for (int i = 0; i < o.clients; ++i) {
+            data::ConnectionSettings s = target.client;
+            s.address = relay->listenAddress(i);
+            target.clients << s;
+            target.addresses << relay->clientAddress(i);
+        }
+    }
     const load::Result result = load::run(target, o);
     for (const QString &line : result.report())
         say(line);
-    say(QStringLiteral("log: ") + logFile);
+    say(QStringLiteral("log: ") + logFile + QStringLiteral(", the service's: ") + target.gateLog);
     return result.violations() == 0 ? 0 : 1;
 }

@@ -1,22 +1,32 @@
 // Round trips and time of every user action over a slow link: the program's own start-up, login,
-// windows and data module against the association's server on this machine (server/setup-server.sh),
-// reached through a relay that holds every packet 10 ms each way (20 ms per round trip) and counts
-// the round trips. Entry lists of 1,000 and 10,000 entries. Prints one line per action:
+// windows and data module against the association's server on this machine (server/setup-server.sh:
+// Firebird and this build's service vorn-gate on 127.0.0.1:8443), reached as the programs reach it,
+// through the service, with a relay in front of the service's port that holds every packet 10 ms
+// each way (20 ms per round trip) and counts the round trips. Entry lists of 1,000 and 10,000
+// entries. Prints one line per action:
 //   roundtrips ACTION N  ms T  budget B
 // and, without a budget, what follows an action while the user already sees its result (the rest
 // of a long list, the commit after a quiet moment) and the reference figures:
 //   roundtrips ACTION N  ms T  (why)
+// Then the service's own cost on this machine, without the relay: a few hundred calls of a small
+// select, a list of 1,000 entries and an edit, through the service and straight to Firebird with
+// the client library (as the service itself connects), alternately:
+//   servicecost PROC p50 X ms p99 Y ms direct p50 A ms p99 B ms ratio p50 R
 // The benchmark needs root, the firebird user, the three server passwords (VORN_SYSDBA_PASSWORD,
-// VORN_CLIENT_PASSWORD, VORN_STAFF_PASSWORD), isql-fb and python3 with the relay
-// (VORN_LATENCY_RELAY, by default ../shared/tools/latency-relay.py beside the source folder);
-// without them it says why and ends without figures. Run it alone on the server (bench/run.sh
-// takes the lock named by VORN_SERVER_LOCK).
+// VORN_CLIENT_PASSWORD, VORN_STAFF_PASSWORD), isql-fb, the service program (gate/vorn-gate beside
+// bench/, or VORN_GATE_BINARY) and python3 with the relay (VORN_LATENCY_RELAY, by default
+// ../shared/tools/latency-relay.py beside the source folder); without them it says why and ends
+// without figures. Run it alone on the server (bench/run.sh takes the lock named by
+// VORN_SERVER_LOCK).
 #include "app/Application.h"
 #include "app/GlobalVars.h"
 #include "app/Startup.h"
 #include "app/UfmCompetMain.h"
 #include "app/uLogin.h"
+#include "common/Log.h"
 #include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/ProcCatalogue.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
 #include "officials/UfmCoachRegist.h"
@@ -49,7 +59,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <netinet/in.h>
@@ -61,6 +73,21 @@ namespace {
 
 const int kDelayMs = 10; // each way
 
+// Round trips a user action may take through the service.
+constexpr int kStartBudget = 3;  // start to the login window
+constexpr int kLoginBudget = 5;  // login to the main window
+constexpr int kListBudget = 3;   // open any list, 10,000 entries included
+constexpr int kSwitchBudget = 2; // switch team or competition
+constexpr int kDeleteBudget = 2; // delete an entry
+constexpr int kEditorBudget = 2; // open an editor
+constexpr int kSaveBudget = 2;   // any save
+constexpr int kRecordBudget = 3; // the official's record with its photo
+// Where setup-server.sh makes the service listen, and the certificate the programs pin: it names
+// IP 127.0.0.1, the relay's address too.
+const char kGateListen[] = "127.0.0.1:8443";
+const quint16 kGatePort = 8443;
+const char kGateCertificate[] = "/etc/vorn/gate.crt";
+
 void say(const QString &line)
 {
     std::printf("%s\n", line.toUtf8().constData());
@@ -71,6 +98,16 @@ QString sourceDir()
 {
     const QString env = qEnvironmentVariable("VORN_SOURCE_DIR");
     return env.isEmpty() ? QStringLiteral(VORN_SOURCE_DIR) : env;
+}
+
+// The service program of this build (as the suites choose theirs).
+QString gateProgram()
+{
+    if (const QString named = qEnvironmentVariable("VORN_GATE_BINARY"); !named.isEmpty())
+        return named;
+    const QFileInfo built(
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../gate/vorn-gate")));
+    return built.isExecutable() ? built.canonicalFilePath() : QString();
 }
 
 QString relayScript()
@@ -122,6 +159,13 @@ void settle(int ms)
     loop.exec();
 }
 
+// The round trips and the time an action took.
+struct Taken
+{
+    int turns = 0;
+    double ms = 0;
+};
+
 // Counts the round trips and the time of one action at a time.
 class Meter
 {
@@ -138,35 +182,40 @@ public:
 
     // Prints the action's line; later counts what the action left for the quiet moment after it
     // (the commit of autocommitted writes), which the user does not wait for.
-    void end(const QString &action, int budget, bool later = false, const QString &note = {})
+    Taken end(const QString &action, int budget, bool later = false, const QString &note = {})
     {
-        const double ms = m_clock.nsecsElapsed() / 1e6;
-        const int turns = relayTurns(m_control) - m_turns;
-        QString line = QStringLiteral("roundtrips %1 %2  ms %3  budget %4")
-                           .arg(action)
-                           .arg(turns)
-                           .arg(ms, 0, 'f', 1)
-                           .arg(budget);
-        if (later) {
-            const int before = relayTurns(m_control);
-            settle(1300);
-            line += QStringLiteral("  later %1").arg(relayTurns(m_control) - before);
+        const Taken t = taken();
+        line(action, t, budget, later ? 1300 : 0, note);
+        return t;
+    }
+
+    // A line for what several measured parts took together.
+    static void total(const QString &action, const QVector<Taken> &parts, int budget)
+    {
+        Taken sum;
+        for (const Taken &t : parts) {
+            sum.turns += t.turns;
+            sum.ms += t.ms;
         }
-        if (turns > budget)
-            line += QStringLiteral("  OVER") + (note.isEmpty() ? QString() : QStringLiteral(": ") + note);
-        say(line);
+        say(QStringLiteral("roundtrips %1 %2  ms %3  budget %4%5")
+                .arg(action)
+                .arg(sum.turns)
+                .arg(sum.ms, 0, 'f', 1)
+                .arg(budget)
+                .arg(sum.turns > budget ? QStringLiteral("  OVER") : QString()));
     }
 
     // A figure with no budget of its own: what follows an action while the user already sees its
     // result, or a reference.
-    void note(const QString &action, const QString &why)
+    Taken note(const QString &action, const QString &why)
     {
-        const double ms = m_clock.nsecsElapsed() / 1e6;
+        const Taken t = taken();
         say(QStringLiteral("roundtrips %1 %2  ms %3  (%4)")
                 .arg(action)
-                .arg(relayTurns(m_control) - m_turns)
-                .arg(ms, 0, 'f', 1)
+                .arg(t.turns)
+                .arg(t.ms, 0, 'f', 1)
                 .arg(why));
+        return t;
     }
 
     // What an action left for the quiet moment after it (the writes' commit), counted apart.
@@ -183,6 +232,30 @@ public:
     quint16 control() const { return m_control; }
 
 private:
+    Taken taken() const
+    {
+        const double ms = m_clock.nsecsElapsed() / 1e6;
+        return {relayTurns(m_control) - m_turns, ms};
+    }
+
+    // later: how long to wait for what the action left for the quiet moment after it.
+    void line(const QString &action, const Taken &t, int budget, int laterMs, const QString &note)
+    {
+        QString text = QStringLiteral("roundtrips %1 %2  ms %3  budget %4")
+                           .arg(action)
+                           .arg(t.turns)
+                           .arg(t.ms, 0, 'f', 1)
+                           .arg(budget);
+        if (laterMs > 0) {
+            const int before = relayTurns(m_control);
+            settle(laterMs);
+            text += QStringLiteral("  later %1").arg(relayTurns(m_control) - before);
+        }
+        if (t.turns > budget)
+            text += QStringLiteral("  OVER") + (note.isEmpty() ? QString() : QStringLiteral(": ") + note);
+        say(text);
+    }
+
     quint16 m_control;
     int m_turns = 0;
     QElapsedTimer m_clock;
@@ -261,20 +334,19 @@ struct Drive
         meter.note(n(action), QStringLiteral("not waited for: the list already shows"));
     }
 
-    // The official record's photo and attachments, which follow the record once it shows (a
-    // stored blob comes in 64 KB per round trip).
-    void pictures(QWidget *window, const char *action)
+    // The official record's photo and attachments, which follow the record once it shows.
+    Taken pictures(QWidget *window, const char *action)
     {
         auto *record = qobject_cast<TfmCoachRegist *>(window);
         if (!record || !record->picturesPending())
-            return;
+            return {};
         meter.begin();
         record->loadPictures();
-        meter.note(QLatin1String(action), QStringLiteral("not waited for: the record already shows"));
+        return meter.note(QLatin1String(action), QStringLiteral("the record already shows"));
     }
 
-    // The protocol's floor for a list: the same procedure run again on a statement of its own
-    // that is already prepared (no window, no model), through the same connection.
+    // The protocol's floor for a list: the same procedure called again on its own (no window, no
+    // model), through the same connection.
     void floor(const char *proc, const QList<QPair<QString, QVariant>> &inputs, const char *action)
     {
         data::StoredProc probe(DataModule1->UniConnection1, QLatin1String(proc));
@@ -284,14 +356,14 @@ struct Drive
         meter.begin();
         probe.refresh();
         probe.recordCount();
-        meter.note(n(action), QStringLiteral("reference: the whole list on a prepared statement"));
+        meter.note(n(action), QStringLiteral("reference: the whole list called on its own"));
     }
 
     void officialWork(TfmCompetMain *main)
     {
         meter.begin();
         child<QPushButton>(main, "btnRegFight")->click();
-        meter.end(n("open_sparring_list"), 8);
+        meter.end(n("open_sparring_list"), kListBudget);
         auto *w = qobject_cast<TfmAthletes *>(main->ActiveWorkWindow());
         if (w)
             rest(w->gridAthlete, "open_sparring_list_rest");
@@ -316,11 +388,11 @@ struct Drive
             index.setParam(QStringLiteral("A_IDX"), w->gridAthlete->value(0, QStringLiteral("A_IDX")));
             meter.begin();
             index.execute();
-            meter.end(QStringLiteral("write_commit_first"), 2, true);
+            meter.end(QStringLiteral("write_commit_first"), kSaveBudget, true);
             meter.begin();
             index.execute();
             index.execute();
-            meter.end(QStringLiteral("write_commit_two_in_a_row"), 4, true);
+            meter.end(QStringLiteral("write_commit_two_in_a_row"), 2 * kSaveBudget, true);
         }
 
         // Switching: to the other team (a few entries) and back to the large one; to a
@@ -328,23 +400,25 @@ struct Drive
         w->gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5);
         meter.begin();
         w->gridSchool->locate(QStringLiteral("SCHOOL_ID"), 3);
-        meter.end(n("switch_team_sparring"), 6);
+        meter.end(n("switch_team_sparring"), kSwitchBudget);
         rest(w->gridAthlete, "switch_team_sparring_rest");
         w->gridCompet->locate(QStringLiteral("ID"), 3);
         meter.begin();
         w->gridCompet->locate(QStringLiteral("ID"), 1);
-        meter.end(n("switch_competition_sparring"), 6);
+        meter.end(n("switch_competition_sparring"), kSwitchBudget);
         rest(w->gridAthlete, "switch_competition_sparring_rest");
 
         if (once) {
             meter.begin();
             whileModal<TfmAthleteEdit>(
-                w->btnAthleteAdd, [this] { meter.end(QStringLiteral("open_sparring_editor_add"), 6); },
+                w->btnAthleteAdd,
+                [this] { meter.end(QStringLiteral("open_sparring_editor_add"), kEditorBudget); },
                 [](TfmAthleteEdit *d) { d->btnCancel->click(); });
             w->gridAthlete->focusRow(0);
             meter.begin();
             whileModal<TfmAthleteEdit>(
-                w->btnAthleteEdit, [this] { meter.end(QStringLiteral("open_sparring_editor_edit"), 6); },
+                w->btnAthleteEdit,
+                [this] { meter.end(QStringLiteral("open_sparring_editor_edit"), kEditorBudget); },
                 [](TfmAthleteEdit *d) { d->btnCancel->click(); });
         }
 
@@ -357,7 +431,7 @@ struct Drive
         recorder.answers << QMessageBox::Yes;
         meter.begin();
         w->btnAthleteDel->click();
-        meter.end(n("delete_sparring_entry"), 8);
+        meter.end(n("delete_sparring_entry"), kDeleteBudget);
         rest(w->gridAthlete, "delete_sparring_entry_rest");
         meter.later(n("delete_sparring_entry"));
         if (w->gridAthlete->rowCount() != size - 1)
@@ -368,31 +442,34 @@ struct Drive
         // The official record with the 2.2 MB photo stored before pictures were scaled.
         meter.begin();
         child<QPushButton>(main, "btnDirectorEdit")->click();
-        meter.end(QStringLiteral("open_official_record_2.2MB_photo"), 20);
+        const Taken shown = meter.end(QStringLiteral("open_official_record_2.2MB_photo"), kRecordBudget);
         QWidget *record = main->ActiveWorkWindow();
-        pictures(record, "open_official_record_2.2MB_photo_pictures");
+        Meter::total(QStringLiteral("open_official_record_2.2MB_photo_with_pictures"),
+                     {shown, pictures(record, "open_official_record_2.2MB_photo_pictures")}, kRecordBudget);
         recorder.files << photo;
         meter.begin();
         child<QPushButton>(record, "btnPicture")->click();
         meter.end(QStringLiteral("pick_official_photo_12MP"), 0);
         meter.begin();
         child<QPushButton>(record, "btnSave")->click();
-        meter.end(QStringLiteral("save_official_record_new_photo"), 20, true);
+        meter.end(QStringLiteral("save_official_record_new_photo"), kSaveBudget, true);
         child<QPushButton>(main, "btnRegFight")->click();
         meter.begin();
         child<QPushButton>(main, "btnDirectorEdit")->click();
-        meter.end(QStringLiteral("open_official_record_new_photo"), 20);
-        pictures(main->ActiveWorkWindow(), "open_official_record_new_photo_pictures");
+        const Taken again = meter.end(QStringLiteral("open_official_record_new_photo"), kRecordBudget);
+        Meter::total(QStringLiteral("open_official_record_new_photo_with_pictures"),
+                     {again, pictures(main->ActiveWorkWindow(), "open_official_record_new_photo_pictures")},
+                     kRecordBudget);
         meter.begin();
         child<QPushButton>(main->ActiveWorkWindow(), "btnSave")->click();
-        meter.end(QStringLiteral("save_official_record_unchanged_photo"), 20, true);
+        meter.end(QStringLiteral("save_official_record_unchanged_photo"), kSaveBudget, true);
     }
 
     void dojangWork(TfmCompetMain *main)
     {
         meter.begin();
         child<QPushButton>(main, "btnRegPumsae")->click();
-        meter.end(n("open_pumsae_list"), 8);
+        meter.end(n("open_pumsae_list"), kListBudget);
         auto *w = qobject_cast<TfmAthletesPum *>(main->ActiveWorkWindow());
         if (!w)
             return;
@@ -407,7 +484,7 @@ struct Drive
         compet->locate(QStringLiteral("ID"), 3);
         meter.begin();
         compet->locate(QStringLiteral("ID"), 1);
-        meter.end(n("switch_competition_pumsae"), 6);
+        meter.end(n("switch_competition_pumsae"), kSwitchBudget);
         rest(grid, "switch_competition_pumsae_rest");
 
         // Two team entries: the first visit fetches the members, a second visit shows them cached.
@@ -435,14 +512,14 @@ struct Drive
             meter.begin();
             whileModal<TfmAthletePumEdit>(
                 child<QPushButton>(w, "btnAthleteAdd"),
-                [this] { meter.end(QStringLiteral("open_pumsae_editor_add"), 6); },
+                [this] { meter.end(QStringLiteral("open_pumsae_editor_add"), kEditorBudget); },
                 [](TfmAthletePumEdit *d) { child<QPushButton>(d, "btnCancel")->click(); });
             if (!teams.isEmpty())
                 grid->focusRow(teams[0]);
             meter.begin();
             whileModal<TfmAthletePumEdit>(
                 child<QPushButton>(w, "btnAthleteEdit"),
-                [this] { meter.end(QStringLiteral("open_pumsae_editor_edit_team"), 6); },
+                [this] { meter.end(QStringLiteral("open_pumsae_editor_edit_team"), kEditorBudget); },
                 [](TfmAthletePumEdit *d) { child<QPushButton>(d, "btnCancel")->click(); });
         }
 
@@ -459,7 +536,7 @@ struct Drive
         recorder.answers << QMessageBox::Yes;
         meter.begin();
         child<QPushButton>(w, "btnAthleteDel")->click();
-        meter.end(n("delete_pumsae_entry"), 8);
+        meter.end(n("delete_pumsae_entry"), kDeleteBudget);
         rest(grid, "delete_pumsae_entry_rest");
         meter.later(n("delete_pumsae_entry"));
         if (grid->rowCount() != size - 1)
@@ -480,7 +557,7 @@ struct Drive
         filter.f = [&](QObject *o, QEvent *e) {
             if (!mainShown && e->type() == QEvent::Show && qobject_cast<TfmCompetMain *>(o)) {
                 mainShown = true;
-                meter.end(QStringLiteral("login_to_main_window_%1").arg(kind), 20);
+                meter.end(QStringLiteral("login_to_main_window_%1").arg(kind), kLoginBudget);
                 QTimer::singleShot(0, &watcher, [this] {
                     TfmCompetMain *main = mainWindow();
                     // What the start-up leaves for after the main window shows (the login's
@@ -515,7 +592,7 @@ struct Drive
                 say(QStringLiteral("the login window did not show"));
                 return;
             }
-            meter.end(QStringLiteral("start_to_login_window_%1").arg(kind), 6);
+            meter.end(QStringLiteral("start_to_login_window_%1").arg(kind), kStartBudget);
             const bool official = kind == QLatin1String("official");
             child<QRadioButton>(fmLogin, official ? "rbSchool" : "rbCenter")->setChecked(true);
             child<QLineEdit>(fmLogin, "edtRegYear")->setText(QStringLiteral("2026"));
@@ -565,6 +642,9 @@ QString unavailable()
         return QStringLiteral("python3 is not installed");
     if (!QFileInfo::exists(relayScript()))
         return QStringLiteral("the latency relay %1 is missing (set VORN_LATENCY_RELAY)").arg(relayScript());
+    if (gateProgram().isEmpty())
+        return QStringLiteral("the service program is not built (gate/vorn-gate beside bench/; or name it in "
+                              "VORN_GATE_BINARY)");
     return {};
 }
 
@@ -699,6 +779,126 @@ quint16 freePort()
     return port;
 }
 
+// ---- the service's own cost per call -------------------------------------------------------------
+
+struct Spread
+{
+    double p50 = 0, p99 = 0;
+};
+
+Spread spread(QVector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    if (ms.isEmpty())
+        return {};
+    const qsizetype n = ms.size();
+    return {ms.at(n / 2), ms.at(std::min<qsizetype>(n - 1, qsizetype(std::ceil(0.99 * double(n))) - 1))};
+}
+
+// One procedure called calls times through the service and as many times straight to Firebird,
+// in turns, so that both meet the same machine; a few calls first warm both links up. Both ways
+// must bring the same number of rows (rows, when not -1). A write goes each way to a row of its
+// own (inputs[0] through the service, inputs[1] straight), so that neither waits for the other.
+void serviceCost(const QString &name, data::Connection &gate, data::Connection &direct, const QString &proc,
+                 const QVector<QVector<QVariant>> &inputs, int rows, const QString &note)
+{
+    const int calls = 300;
+    const data::ProcDef *def = data::findProc(proc);
+    if (!def) {
+        say(QStringLiteral("servicecost %1: no procedure %2 in the catalogue").arg(name, proc));
+        return;
+    }
+    QVector<double> through, straight;
+    try {
+        QElapsedTimer clock;
+        for (int i = -20; i < calls; ++i) {
+            qsizetype got[2] = {0, 0};
+            for (int way = 0; way < 2; ++way) {
+                data::Connection &c = way == 0 ? gate : direct;
+                clock.start();
+                got[way] = c.call(*def, inputs.value(way, inputs.value(0))).rows.size();
+                if (i >= 0)
+                    (way == 0 ? through : straight) << clock.nsecsElapsed() / 1e6;
+            }
+            if (got[0] != got[1] || (rows >= 0 && got[0] != rows)) {
+                say(QStringLiteral("servicecost %1: %2 rows through the service, %3 straight, expected %4")
+                        .arg(name)
+                        .arg(got[0])
+                        .arg(got[1])
+                        .arg(rows));
+                return;
+            }
+        }
+    } catch (const data::DbError &e) {
+        say(QStringLiteral("servicecost %1 failed: %2 (%3)").arg(name, e.message(), e.detail()));
+        return;
+    }
+    const Spread g = spread(through), d = spread(straight);
+    say(QStringLiteral("servicecost %1 p50 %2 ms p99 %3 ms direct p50 %4 ms p99 %5 ms ratio p50 %6  "
+                       "(%7 calls each way, %8)")
+            .arg(name)
+            .arg(g.p50, 0, 'f', 2)
+            .arg(g.p99, 0, 'f', 2)
+            .arg(d.p50, 0, 'f', 2)
+            .arg(d.p99, 0, 'f', 2)
+            .arg(d.p50 > 0 ? g.p50 / d.p50 : 0.0, 0, 'f', 2)
+            .arg(calls)
+            .arg(note));
+}
+
+// The service's cost on this machine (no relay): the official's session through the service and
+// the same official bound on a direct login, as the service itself connects.
+void serviceCosts(const QString &db)
+{
+    const data::Binding official =
+        data::Binding::official(2026, QStringLiteral("김민준"), QStringLiteral("7804121158810"));
+    data::ConnectionSettings viaGate;
+    viaGate.address = QLatin1String(kGateListen);
+    viaGate.certificate = QLatin1String(kGateCertificate);
+    viaGate.timeoutSeconds = 60;
+    data::ConnectionSettings straight;
+    straight.server = QStringLiteral("127.0.0.1");
+    straight.port = 3050;
+    straight.database = db;
+    straight.user = QStringLiteral("VORN_CLIENT");
+    straight.password = qEnvironmentVariable("VORN_CLIENT_PASSWORD");
+    straight.timeoutSeconds = 60;
+    data::Connection gate, direct;
+    gate.setSettings(viaGate);
+    gate.setBinding(official);
+    direct.setSettings(straight);
+    direct.setBinding(official);
+    say(QStringLiteral("== the service's own cost per call on this machine (no relay)"));
+
+    const QVector<QVariant> team{1, 1, 3}; // competition 1, official 1, his school 3
+    serviceCost(QStringLiteral("COMPETITIONS_SEL_SHOW"), gate, direct,
+                QStringLiteral("COMPETITIONS_SEL_SHOW"), {{}}, -1, QStringLiteral("the competitions shown"));
+    serviceCost(QStringLiteral("APPLIED_ATHLETE_SEL_1000"), gate, direct,
+                QStringLiteral("APPLIED_ATHLETE_SEL"), {team}, 1000, QStringLiteral("1000 rows"));
+
+    // An edit as the entry editor saves it, of two entries as they stand.
+    QVector<QVector<QVariant>> edits;
+    try {
+        const data::Connection::Rows entries =
+            direct.call(*data::findProc(QStringLiteral("APPLIED_ATHLETE_SEL")), team);
+        for (int row : {0, 1}) {
+            QVector<QVariant> edit;
+            for (const char *column : {"ID", "A_NAME", "A_SEX", "A_JUMIN", "A_WEIGHT", "A_YEAR", "A_PRICE"})
+                edit << entries.rows.value(row).value(entries.columns.indexOf(QLatin1String(column)));
+            edits << edit;
+        }
+    } catch (const data::DbError &e) {
+        say(QStringLiteral("servicecost APPLIED_ATHLETE_UPD: the entries could not be read: %1")
+                .arg(e.detail()));
+    }
+    if (edits.size() == 2)
+        serviceCost(QStringLiteral("APPLIED_ATHLETE_UPD"), gate, direct,
+                    QStringLiteral("APPLIED_ATHLETE_UPD"), edits, 0,
+                    QStringLiteral("an edit, committed each"));
+    gate.close();
+    direct.close();
+}
+
 int runParent(int argc, char *argv[])
 {
     QCoreApplication core(argc, argv);
@@ -711,11 +911,26 @@ int runParent(int argc, char *argv[])
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                           QFileDevice::ExeOther);
+    Log::setFile(dir.filePath(QStringLiteral("bench_roundtrips.log")));
     const QString db = dir.filePath(QStringLiteral("vornmain.fdb"));
     QString out;
     if (!run(QDir(sourceDir()).filePath(QStringLiteral("server/setup-server.sh")),
-             {QStringLiteral("--demo"), QStringLiteral("--database"), db}, &out)) {
+             {QStringLiteral("--demo"), QStringLiteral("--database"), db, QStringLiteral("--listen"),
+              QLatin1String(kGateListen), QStringLiteral("--gate"), gateProgram()},
+             &out)) {
         say(QStringLiteral("roundtrip benchmark skipped: the server could not be set up: ") + out.trimmed());
+        return 0;
+    }
+    // A direct login for the comparison with the service, as the suites make it (a deployed
+    // server has none); the password goes to isql on its standard input.
+    QString password = qEnvironmentVariable("VORN_CLIENT_PASSWORD");
+    password.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (!isql(db,
+              QStringLiteral("CREATE OR ALTER USER VORN_CLIENT PASSWORD '%1' USING PLUGIN Srp;\nCOMMIT;\n")
+                  .arg(password),
+              &out)) {
+        say(QStringLiteral("roundtrip benchmark skipped: could not create the login VORN_CLIENT: ") +
+            out.trimmed());
         return 0;
     }
 
@@ -746,27 +961,24 @@ int runParent(int argc, char *argv[])
     }
     say(QStringLiteral("stored photo and camera picture: %1 KB, 4000 x 3000").arg(picture.size() / 1024));
 
-    // The program's settings: the server through the relay.
+    // The program's settings: the service through the relay, its certificate pinned by its file.
     const quint16 port = freePort();
     const quint16 control = freePort();
     const QString config = dir.filePath(QStringLiteral("config"));
     QDir().mkpath(config + QStringLiteral("/vorn"));
     {
         QSettings s(config + QStringLiteral("/vorn/vorn-online.conf"), QSettings::IniFormat);
+        s.beginGroup(QStringLiteral("Server"));
+        s.setValue(QStringLiteral("Address"), QStringLiteral("127.0.0.1:%1").arg(port));
+        s.setValue(QStringLiteral("Certificate"), QLatin1String(kGateCertificate));
+        s.endGroup();
         s.beginGroup(QStringLiteral("Database"));
-        s.setValue(QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
-        s.setValue(QStringLiteral("Port"), port);
-        s.setValue(QStringLiteral("Database"), db);
-        s.setValue(QStringLiteral("User"), QStringLiteral("VORN_CLIENT"));
-        s.setValue(QStringLiteral("Password"), qEnvironmentVariable("VORN_CLIENT_PASSWORD"));
         s.setValue(QStringLiteral("Timeout"), 60);
     }
-    QFile::setPermissions(config + QStringLiteral("/vorn/vorn-online.conf"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QProcess relay;
     relay.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    relay.start(QStringLiteral("python3"), {relayScript(), QString::number(port), QStringLiteral("3050"),
+    relay.start(QStringLiteral("python3"), {relayScript(), QString::number(port), QString::number(kGatePort),
                                             QString::number(kDelayMs), QString::number(control)});
     relay.waitForStarted();
     for (int i = 0; i < 50 && relayTurns(control) < 0; ++i)
@@ -775,7 +987,8 @@ int runParent(int argc, char *argv[])
         say(QStringLiteral("roundtrip benchmark skipped: the latency relay did not start"));
         return 0;
     }
-    say(QStringLiteral("server through the relay: %1 ms each way, %2 ms per round trip")
+    say(QStringLiteral("the service (%1) through the relay: %2 ms each way, %3 ms per round trip")
+            .arg(QLatin1String(kGateListen))
             .arg(kDelayMs)
             .arg(2 * kDelayMs));
 
@@ -787,12 +1000,13 @@ int runParent(int argc, char *argv[])
                qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")));
     if (qEnvironmentVariableIsSet("VORN_TRACE"))
         env.insert(QStringLiteral("VORN_TRACE_CONTROL"), QString::number(control));
-    // VORN_BENCH_SIZES="1000" runs one size only (while looking into one figure).
+    // VORN_BENCH_SIZES="1000" runs one size only (while looking into one figure); "0" none.
     QList<int> sizes{1000, 10000};
     if (const QString only = qEnvironmentVariable("VORN_BENCH_SIZES"); !only.isEmpty()) {
         sizes.clear();
         for (const QString &part : only.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            sizes << part.trimmed().toInt();
+            if (part.trimmed().toInt() > 0)
+                sizes << part.trimmed().toInt();
     }
     bool once = true;
     for (int size : sizes) {
@@ -817,6 +1031,12 @@ int runParent(int argc, char *argv[])
     }
     relay.terminate();
     relay.waitForFinished(5000);
+
+    if (!isql(db, fillSql(1000), &out)) {
+        say(QStringLiteral("filling 1000 entries failed: %1").arg(out.trimmed()));
+        return 0;
+    }
+    serviceCosts(db);
     return 0;
 }
 

@@ -429,10 +429,12 @@ void RemoteSession::raise(const grpc::Status &status)
         throw DbError(isKorean(text) ? text : QStringLiteral("서버가 요청을 거절했습니다."),
                       DbError::Kind::Refused, {}, detail);
     case grpc::StatusCode::RESOURCE_EXHAUSTED:
-        // The service's own limits speak Korean; gRPC's (a message too large) do not.
-        if (isKorean(text))
-            throw DbError(text, DbError::Kind::Refused, {}, detail);
-        break;
+        // The service's own limits speak Korean; gRPC's (a message too large, no thread free) do not.
+        throw DbError(isKorean(text)
+                          ? text
+                          : QStringLiteral("요청이 너무 크거나 서버가 바빠 처리하지 못했습니다. 잠시 후 다시 "
+                                           "하세요."),
+                      DbError::Kind::Refused, {}, detail);
     case grpc::StatusCode::INVALID_ARGUMENT:
         throw DbError(isKorean(text) ? text : QStringLiteral("서버가 입력한 값을 받아들이지 않았습니다."),
                       DbError::Kind::Input, {}, detail);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/health_check_service_interface.h>
+#include <grpcpp/resource_quota.h>
 #include <grpcpp/security/server_credentials.h>
 #include <iostream>
 #include <sodium.h>
@@ -171,6 +172,10 @@ int serve(Service &service, const GateConfig &config)
     builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
     builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 30000);
     builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, 16);
+    // Handler threads are bounded; calls beyond them are refused at once and the programs retry.
+    grpc::ResourceQuota quota("vorn-gate");
+    quota.SetMaxThreads(1024);
+    builder.SetResourceQuota(quota);
     std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
     if (!server || port == 0) {
         std::fprintf(stderr, "vorn-gate: cannot listen on %s\n", config.listen.toUtf8().constData());

@@ -186,14 +186,14 @@ grpc::Status Service::exec(grpc::ServerContext *ctx, Clock::time_point deadline,
                        QStringLiteral("서버가 바빠 요청을 처리하지 못했습니다. 잠시 후 다시 하세요."));
     const std::string wanted = caller.key();
     std::weak_ptr<Slot> weak = slot;
-    auto job = slot->session->post([weak, wanted, caller, fn] {
+    auto job = slot->session->post([weak, wanted, caller, fn, holdOn] {
         auto s = weak.lock();
         if (!s)
             return;
         Session &session = *s->session;
         if (!session.attached())
             session.attach();
-        if (s->caller != wanted || wanted.empty()) {
+        if (s->caller != wanted) {
             // The guards in the procedures check the caller this attachment is bound to.
             s->caller.clear();
             session.call(gateProc("GATE_SET_CALLER"),
@@ -207,6 +207,7 @@ grpc::Status Service::exec(grpc::ServerContext *ctx, Clock::time_point deadline,
         try {
             fn(session);
         } catch (...) {
+            s->caller = "?";
             if (session.hasTransaction(Session::Tra::Unit)) {
                 try {
                     session.endTransaction(Session::Tra::Unit, false);
@@ -217,6 +218,9 @@ grpc::Status Service::exec(grpc::ServerContext *ctx, Clock::time_point deadline,
         }
         if (session.hasTransaction(Session::Tra::Write))
             session.endTransaction(Session::Tra::Write, true);
+        // A login binds the attachment to whomever it found: set the caller afresh next time.
+        if (holdOn)
+            s->caller = "?";
     });
 
     bool cancelled = false;
@@ -493,6 +497,9 @@ grpc::Status Service::Run(grpc::ServerContext *ctx, const v1::Call *call,
                         return st;
                     break;
                 } catch (const DbError &e) {
+                    // An attachment the database dropped (a restart) is replaced; a read may go again.
+                    if (e.kind() == DbError::Kind::Connection && !writes && attempt == 1)
+                        continue;
                     // A statement outside a unit that met another writer was undone: run it again.
                     if (e.kind() != DbError::Kind::Conflict || attempt >= 4 ||
                         Clock::now() + std::chrono::milliseconds(200) >= deadline)

@@ -466,7 +466,100 @@ QVector<Invariant> checkInvariants(AdminLink &admin, const Fixture &fixture, con
                         QStringLiteral("none"));
     }
 
+    // Every answer was the session's own club's: lists hold only its rows, no call of its own was
+    // refused as another's (a session mixed up with another), and another club's list asked for
+    // on purpose was refused.
+    {
+        Findings f;
+        int lists = 0, rows = 0, probes = 0, refused = 0, unanswered = 0;
+        for (const Record &r : records) {
+            if (r.op == Op::List && r.outcome == Outcome::Done) {
+                ++lists;
+                rows += r.rows;
+            }
+            if (r.foreignRows > 0)
+                f.add(QStringLiteral("client %1 (%2 %3) got %4 rows of another list, e.g. %5")
+                          .arg(r.client)
+                          .arg(areaName(r.area))
+                          .arg(r.owner)
+                          .arg(r.foreignRows)
+                          .arg(r.foreignRow));
+            if (r.op != Op::Foreign && r.exception == QLatin1String("VORN_NOT_ALLOWED"))
+                f.add(QStringLiteral("client %1's %2 of its own club was refused as another club's")
+                          .arg(r.client)
+                          .arg(opName(r.op)));
+            if (r.op != Op::Foreign)
+                continue;
+            ++probes;
+            if (r.outcome == Outcome::Done)
+                f.add(QStringLiteral("client %1 (%2 %3) was answered another club's list (%4 rows)")
+                          .arg(r.client)
+                          .arg(areaName(r.area))
+                          .arg(r.owner)
+                          .arg(r.rows));
+            else if (r.exception == QLatin1String("VORN_NOT_ALLOWED"))
+                ++refused;
+            else
+                ++unanswered;
+        }
+        out << f.result(
+            QStringLiteral("no call answered for another club than the session's"),
+            QStringLiteral("%1 lists with %2 rows, each row the club's own; %3 of %4 requests for "
+                           "another club's list refused by the server, %5 failed otherwise")
+                .arg(lists)
+                .arg(rows)
+                .arg(refused)
+                .arg(probes)
+                .arg(unanswered));
+    }
+
     const Options &o = result.options;
+    if (result.throughGate) {
+        // A client logs in once (again only when it had to start over); every other session the
+        // service opened for its address means it lost its session and logged in again.
+        Findings f;
+        if (!result.gateLogError.isEmpty())
+            f.add(QStringLiteral("the service's sessions could not be counted: ") + result.gateLogError);
+        QHash<QString, Logins> byAddress;
+        QHash<QString, QStringList> clientsAt;
+        int attempts = 0, opened = 0;
+        for (int c = 0; c < result.logins.size() && c < result.addresses.size(); ++c) {
+            Logins &l = byAddress[result.addresses[c]];
+            l.attempts += result.logins[c].attempts;
+            l.made += result.logins[c].made;
+            clientsAt[result.addresses[c]] << QString::number(c);
+            attempts += result.logins[c].attempts;
+        }
+        for (auto it = byAddress.cbegin(); it != byAddress.cend(); ++it) {
+            const int n = result.sessionsOpened.value(it.key());
+            opened += n;
+            const QString who =
+                clientsAt.value(it.key()).size() == 1
+                    ? QStringLiteral("client %1 (%2)").arg(clientsAt.value(it.key()).first(), it.key())
+                    : QStringLiteral("the %1 clients at %2")
+                          .arg(clientsAt.value(it.key()).size())
+                          .arg(it.key());
+            if (n > it->attempts)
+                f.add(QStringLiteral("%1: the service opened %2 sessions for %3 logins")
+                          .arg(who)
+                          .arg(n)
+                          .arg(it->attempts));
+            else if (n < it->made)
+                f.add(QStringLiteral("%1: %2 logins made, the service's log shows %3 sessions")
+                          .arg(who)
+                          .arg(it->made)
+                          .arg(n));
+        }
+        out << f.result(
+            QStringLiteral("no session lost: every client went on with the session of its own login"),
+            QStringLiteral("%1 clients from %2 addresses made %3 logins, the service opened %4 "
+                           "sessions for them")
+                .arg(result.logins.size())
+                .arg(byAddress.size())
+                .arg(attempts)
+                .arg(opened));
+    }
+
     const qint64 faultStart = qint64(result.faultStart * 1e9);
     const qint64 faultEnd = qint64(result.faultEnd * 1e9);
     if (o.mode != Mode::Normal) {
@@ -478,10 +571,12 @@ QVector<Invariant> checkInvariants(AdminLink &admin, const Fixture &fixture, con
                 return r.client == c && isWrite(r.op) && r.outcome == Outcome::Done && r.startNs >= faultEnd;
             });
             if (!works)
-                f.add(QStringLiteral("client %1 saved nothing after the server ran again").arg(c));
+                f.add(QStringLiteral("client %1 saved nothing after the fault ended").arg(c));
         }
         out << f.result(o.mode == Mode::Kill ? QStringLiteral("every client reconnects and works again")
-                                             : QStringLiteral("every client works again after the thaw"),
+                        : o.mode == Mode::GateKill
+                            ? QStringLiteral("every client works again after the service's restart")
+                            : QStringLiteral("every client works again after the thaw"),
                         QStringLiteral("%1 clients saved again after %2 s")
                             .arg(o.clients)
                             .arg(result.faultEnd, 0, 'f', 1));

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/EntryKey.h"
 #include "data/DbError.h"
+#include "data/ProcCatalogue.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
 
@@ -58,6 +59,28 @@ const char *const kPumsaeProcs[] = {"APPLIED_ATHLETE2_SEL",     "APPLIED_ATHLETE
                                     "APPLIED_ATHLETE2_UPD",     "APPLIED_ATHLETE2_DEL",
                                     "APPLIED_TEAM_ATHLETE_INS", "APPLIED_TEAM_ATHLETE_DEL"};
 
+// Counts a listed row that is not of the list asked for: the club's own (owner columns), in the
+// load's competition.
+void checkOwner(Record &r, const data::StoredProc &list, int row, const QList<QPair<QString, int>> &owner)
+{
+    ++r.rows;
+    QStringList wrong;
+    const int compet = list.value(row, S("COMPET_ID")).toInt();
+    if (compet != kCompetition)
+        wrong << QStringLiteral("COMPET_ID %1").arg(compet);
+    for (const auto &[column, expected] : owner) {
+        const int got = list.value(row, column).toInt();
+        if (got != expected)
+            wrong << QStringLiteral("%1 %2, not %3").arg(column).arg(got).arg(expected);
+    }
+    if (wrong.isEmpty())
+        return;
+    if (r.foreignRows++ == 0)
+        r.foreignRow = QStringLiteral("entry %1 (%2)")
+                           .arg(list.value(row, S("ID")).toInt())
+                           .arg(wrong.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 void Start::go(qint64 runNs)
@@ -103,12 +126,12 @@ bool Start::waitArrived(int clients, int ms)
     return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_arrived >= clients; });
 }
 
-Client::Client(int index, const Team &team, int stamp, const Target &target, const Options &options,
-               Start &start)
-    : m_index(index), m_team(team), m_stamp(stamp), m_target(target), m_options(options), m_start(start),
-      m_rng(options.seed * 7919u + quint32(index))
+Client::Client(int index, const Team &team, const Team *other, int stamp,
+               const data::ConnectionSettings &settings, const Options &options, Start &start)
+    : m_index(index), m_team(team), m_other(other ? *other : Team()), m_stamp(stamp), m_settings(settings),
+      m_options(options), m_start(start), m_rng(options.seed * 7919u + quint32(index))
 {
-    m_target.client.timeoutSeconds = options.timeoutSeconds;
+    m_settings.timeoutSeconds = options.timeoutSeconds;
 }
 
 Client::~Client()
@@ -152,9 +175,11 @@ void Client::run()
 
 bool Client::login()
 {
+    ++m_logins.attempts;
     try {
         std::lock_guard lock(m_start.modules);
-        m_dm = new TDataModule1(m_target.client, m_team.binding());
+        m_dm = new TDataModule1(m_settings, m_team.binding());
+        ++m_logins.made;
         if (m_team.area == Area::Pumsae) {
             for (const char *name : kPumsaeProcs)
                 new data::StoredProc(m_dm->UniConnection1, S(name), m_dm);
@@ -163,6 +188,7 @@ bool Client::login()
         Record r = begin(Op::Login);
         r.outcome = Outcome::Failed;
         r.errorKind = int(e.kind());
+        r.exception = e.serverException();
         r.message = e.message();
         r.korean = plainMessage(e.message(), e.detail());
         keep(r);
@@ -233,6 +259,7 @@ bool Client::attempt(Record &r, Call call, const std::function<void()> &body)
         return true;
     } catch (const data::DbError &e) {
         r.errorKind = int(e.kind());
+        r.exception = e.serverException();
         r.message = e.message();
         r.korean = plainMessage(e.message(), e.detail());
         linkLost = e.kind() == data::DbError::Kind::Timeout || e.kind() == data::DbError::Kind::Connection;
@@ -264,6 +291,8 @@ void Client::keep(const Record &r)
 
 void Client::step()
 {
+    if (m_other.id != 0 && m_rng.bounded(25u) == 0)
+        foreignStep();
     if (m_team.area == Area::Sparring)
         sparringStep();
     else
@@ -358,6 +387,7 @@ void Client::sparringStep()
             e.weight = list.value(i, S("A_WEIGHT")).toInt();
             e.year = list.value(i, S("A_YEAR")).toInt();
             listed << e;
+            checkOwner(r, list, i, {{S("DIRECTOR_ID"), m_team.id}, {S("SCHOOL_ID"), school}});
         }
     });
     keep(r);
@@ -459,6 +489,23 @@ void Client::insertMembers(data::StoredProc &ins, const QString &guid, const QSt
     }
 }
 
+void Client::foreignStep()
+{
+    // As a tampered program would: the other club's list under this club's session. Nothing may
+    // come back, whatever the attachment that serves the call served before.
+    const bool sparring = m_team.area == Area::Sparring;
+    const data::ProcDef *def =
+        data::findProc(sparring ? S("APPLIED_ATHLETE_SEL") : S("APPLIED_ATHLETE2_SEL"));
+    if (!def)
+        return;
+    const QVector<QVariant> inputs =
+        sparring ? QVector<QVariant>{kCompetition, m_other.id, m_other.schools.value(0)}
+                 : QVector<QVariant>{kCompetition, m_other.id};
+    Record r = begin(Op::Foreign, sparring ? m_other.schools.value(0) : 0);
+    attempt(r, Call::Read, [&] { r.rows = int(m_dm->UniConnection1->call(*def, inputs).rows.size()); });
+    keep(r);
+}
+
 data::StoredProc &Client::pumsaeProc(const char *name)
 {
     return *m_dm->findChild<data::StoredProc *>(S(name), Qt::FindDirectChildrenOnly);
@@ -484,6 +531,7 @@ void Client::pumsaeStep()
             e.teamNo = list.value(i, S("TEAM_NO")).toInt();
             e.schoolName = list.value(i, S("SCHOOL_NAME")).toString();
             listed << e;
+            checkOwner(r, list, i, {{S("SCHOOL_ID"), m_team.id}});
         }
     });
     keep(r);

@@ -55,17 +55,20 @@ private:
 };
 
 // One club working through the program's gateway on its own thread: logged in as its official or
-// dojang, it lists its entries, adds, edits, deletes and renumbers them until the run is over.
+// dojang, it lists its entries, adds, edits, deletes and renumbers them until the run is over,
+// and now and then asks for the list of another club (other), which the server must refuse.
 class Client : public QThread
 {
 public:
-    // stamp: the fixture's, part of every resident number the client makes.
-    Client(int index, const Team &team, int stamp, const Target &target, const Options &options,
-           Start &start);
+    // stamp: the fixture's, part of every resident number the client makes; settings: how the
+    // client connects; other: another club of the same kind, or none.
+    Client(int index, const Team &team, const Team *other, int stamp,
+           const data::ConnectionSettings &settings, const Options &options, Start &start);
     ~Client() override;
 
     // What the client saw; read after the thread ended.
     const QVector<Record> &records() const { return m_records; }
+    const Logins &logins() const { return m_logins; }
 
 protected:
     void run() override;
@@ -97,6 +100,7 @@ private:
     void step();
     void sparringStep();
     void pumsaeStep();
+    void foreignStep();
     void insertMembers(data::StoredProc &ins, const QString &guid, const QString &marker, int count);
 
     // How a failed call may have left the database: a read wrote nothing; a single write is
@@ -122,8 +126,9 @@ private:
 
     int m_index;
     Team m_team;
+    Team m_other; // id 0: none
     int m_stamp;
-    Target m_target;
+    data::ConnectionSettings m_settings;
     Options m_options;
     Start &m_start;
     QRandomGenerator m_rng;
@@ -131,6 +136,7 @@ private:
     QVector<Category> m_categories;
     int m_seq = 0;
     QVector<Record> m_records;
+    Logins m_logins;
     QHash<int, QVector<Listed>> m_seen; // each list as read for the last edit or delete
 };
 

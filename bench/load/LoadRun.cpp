@@ -8,7 +8,9 @@
 #include "load/ServerProcess.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
@@ -19,7 +21,7 @@ namespace load {
 
 namespace {
 
-const Op kOps[] = {Op::List, Op::Add, Op::Edit, Op::Delete, Op::Renumber, Op::Login};
+const Op kOps[] = {Op::List, Op::Add, Op::Edit, Op::Delete, Op::Renumber, Op::Login, Op::Foreign};
 const int kKinds[] = {int(data::DbError::Kind::Server),   int(data::DbError::Kind::Connection),
                       int(data::DbError::Kind::Input),    int(data::DbError::Kind::Timeout),
                       int(data::DbError::Kind::Conflict), int(data::DbError::Kind::Refused),
@@ -36,12 +38,42 @@ int teamsFor(int clients, int share)
     return clients > 0 ? (clients + share - 1) / share : 0;
 }
 
-// Kills or freezes the server once the run has gone faultAt of its way.
-void injectFault(const Options &o, const Start &start, Result &res)
+// Kills the service and starts it again with start-gate.sh, as a crash and its restart would.
+void killGate(const Target &target, const Start &start, Result &res)
+{
+    const qint64 pid = server::gatePid();
+    if (pid == 0) {
+        res.faultError = QStringLiteral("the service is not running (no process in its PID file)");
+        return;
+    }
+    res.faultStart = start.now() / 1e9;
+    if (!server::signal(pid, SIGKILL) || !server::waitGone(pid, 10000)) {
+        res.faultError = QStringLiteral("the service (%1) did not end on kill -9").arg(pid);
+        return;
+    }
+    QThread::msleep(1000);
+    QString output;
+    if (!server::startGate(target.gateProgram, &output)) {
+        QThread::msleep(1000);
+        if (!server::startGate(target.gateProgram, &output)) {
+            res.faultError = QStringLiteral("start-gate.sh failed: ") + output.trimmed();
+            return;
+        }
+    }
+    res.faultEnd = start.now() / 1e9;
+    res.faultInjected = true;
+}
+
+// Kills or freezes Firebird, or kills the service, once the run has gone faultAt of its way.
+void injectFault(const Target &target, const Options &o, const Start &start, Result &res)
 {
     const qint64 at = qint64(o.faultAt * o.seconds * 1e9);
     while (start.now() < at)
         QThread::msleep(10);
+    if (o.mode == Mode::GateKill) {
+        killGate(target, start, res);
+        return;
+    }
     const qint64 pid = server::pid();
     if (pid == 0) {
         res.faultError = QStringLiteral("no server process listens on 127.0.0.1:3050");
@@ -75,6 +107,25 @@ void injectFault(const Options &o, const Start &start, Result &res)
     res.faultInjected = true;
 }
 
+// "2026-12-14T10:00:00.000+09:00 127.1.0.5: session opened for D:12:2026" lines of the service's
+// log from the byte at, counted by client address.
+QHash<QString, int> sessionsOpened(const QString &file, qint64 at, QString *error)
+{
+    QHash<QString, int> opened;
+    QFile log(file);
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(at)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(file, log.errorString());
+        return opened;
+    }
+    static const QRegularExpression line(QStringLiteral("^\\S+ (\\S+): session opened for \\S+$"));
+    while (!log.atEnd()) {
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(log.readLine()).trimmed());
+        if (m.hasMatch())
+            ++opened[m.captured(1)];
+    }
+    return opened;
+}
+
 } // namespace
 
 QString modeName(Mode mode)
@@ -86,13 +137,15 @@ QString modeName(Mode mode)
         return QStringLiteral("kill");
     case Mode::Freeze:
         return QStringLiteral("freeze");
+    case Mode::GateKill:
+        return QStringLiteral("gate-kill");
     }
     return {};
 }
 
 bool parseMode(const QString &text, Mode *mode)
 {
-    for (Mode m : {Mode::Normal, Mode::Kill, Mode::Freeze}) {
+    for (Mode m : {Mode::Normal, Mode::Kill, Mode::Freeze, Mode::GateKill}) {
         if (text == modeName(m)) {
             *mode = m;
             return true;
@@ -116,6 +169,8 @@ QString opName(Op op)
         return QStringLiteral("delete");
     case Op::Renumber:
         return QStringLiteral("renumber");
+    case Op::Foreign:
+        return QStringLiteral("foreign");
     }
     return {};
 }
@@ -159,7 +214,7 @@ QStringList Result::report() const
     QStringList out;
     out << QStringLiteral(
                "load: mode %1, %2 clients (%3 as %4 officials on %5 school lists, %6 as %7 dojangs), "
-               "%8 s, deadline %9 s, think %10 ms")
+               "%8 s, deadline %9 s, think %10 ms, %11")
                .arg(modeName(o.mode))
                .arg(o.clients)
                .arg(sparringClients)
@@ -169,7 +224,9 @@ QStringList Result::report() const
                .arg(dojangs)
                .arg(o.seconds)
                .arg(o.timeoutSeconds)
-               .arg(o.thinkMs);
+               .arg(o.thinkMs)
+               .arg(throughGate ? QStringLiteral("through the service")
+                                : QStringLiteral("straight to Firebird"));
     if (!ready) {
         out << QStringLiteral("setup failed: ") + setupError;
         return out;
@@ -178,11 +235,12 @@ QStringList Result::report() const
     int total = 0, done = 0;
     QMap<int, int> byKind;
     for (const Record &r : records) {
-        if (r.op != Op::Login) {
+        if (r.op != Op::Login && r.op != Op::Foreign) {
             ++total;
             done += r.outcome == Outcome::Done;
         }
-        if (r.errorKind >= 0)
+        // The refusals of another club's list are what the clients asked for.
+        if (r.errorKind >= 0 && r.op != Op::Foreign)
             ++byKind[r.errorKind];
     }
     out << QStringLiteral("operations: %1 in %2 s = %3/s; answered as done: %4 = %5/s")
@@ -215,7 +273,8 @@ QStringList Result::report() const
     QStringList kinds;
     for (int k : kKinds)
         kinds << QStringLiteral("%1 %2").arg(errorKindName(k)).arg(byKind.value(k));
-    out << QStringLiteral("errors by kind: ") + kinds.join(QStringLiteral(", "));
+    out << QStringLiteral("errors by kind: ") + kinds.join(QStringLiteral(", ")) +
+               QStringLiteral(" (without the refused lists of other clubs)");
     for (Op op : kOps) {
         QMap<int, int> kindsOfOp;
         for (const Record &r : records)
@@ -255,10 +314,12 @@ QStringList Result::report() const
 
     if (o.mode != Mode::Normal) {
         if (faultInjected)
-            out << QStringLiteral("fault: server %1 at %2 s, running again at %3 s")
-                       .arg(o.mode == Mode::Kill
-                                ? QStringLiteral("killed (kill -9)")
-                                : QStringLiteral("frozen (SIGSTOP) for %1 s").arg(o.frozenFor()))
+            out << QStringLiteral("fault: %1 at %2 s, running again at %3 s")
+                       .arg(o.mode == Mode::Kill ? QStringLiteral("Firebird killed (kill -9)")
+                            : o.mode == Mode::GateKill
+                                ? QStringLiteral("the service killed (kill -9), started "
+                                                 "again by start-gate.sh")
+                                : QStringLiteral("Firebird frozen (SIGSTOP) for %1 s").arg(o.frozenFor()))
                        .arg(faultStart, 0, 'f', 1)
                        .arg(faultEnd, 0, 'f', 1);
         else
@@ -283,6 +344,7 @@ Result run(const Target &target, const Options &options)
 {
     Result res;
     res.options = options;
+    res.throughGate = target.throughGate();
     res.database = target.admin.database;
     const int share = std::max(1, options.share);
     res.sparringClients = (options.clients + 1) / 2;
@@ -302,14 +364,26 @@ Result run(const Target &target, const Options &options)
 
     QElapsedTimer phase;
     phase.start();
+    // The service's log from here on names every session it opens.
+    qint64 gateLogFrom = 0;
+    if (res.throughGate) {
+        QFile log(target.gateLog);
+        if (log.exists())
+            gateLogFrom = log.size();
+    }
     Start start;
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < options.clients; ++i) {
         // Neighbouring clients share an official or a dojang: the same lists, real conflicts.
-        const Team &team = i < res.sparringClients
-                               ? fixture.officials.at(i % res.officials)
-                               : fixture.dojangs.at((i - res.sparringClients) % res.dojangs);
-        clients.push_back(std::make_unique<Client>(i, team, fixture.stamp, target, options, start));
+        const bool sparring = i < res.sparringClients;
+        const int n = sparring ? i : i - res.sparringClients;
+        const QVector<Team> &teams = sparring ? fixture.officials : fixture.dojangs;
+        const Team &team = teams.at(n % teams.size());
+        // Another club of the same kind, whose list the client asks for now and then.
+        const Team *other = teams.size() > 1 ? &teams.at((n + 1) % teams.size()) : nullptr;
+        const data::ConnectionSettings &settings =
+            i < target.clients.size() ? target.clients.at(i) : target.client;
+        clients.push_back(std::make_unique<Client>(i, team, other, fixture.stamp, settings, options, start));
         clients.back()->start();
     }
     // Every club logs in first; one that cannot keeps trying during the run.
@@ -317,14 +391,21 @@ Result run(const Target &target, const Options &options)
     res.loginSeconds = phase.elapsed() / 1000.0;
     start.go(qint64(options.seconds) * 1000000000LL);
     if (options.mode != Mode::Normal)
-        injectFault(options, start, res);
+        injectFault(target, options, start, res);
     for (const auto &c : clients)
         c->wait();
     res.seconds = start.now() / 1e9;
-    for (const auto &c : clients)
+    for (const auto &c : clients) {
         res.records += c->records();
+        res.logins << c->logins();
+    }
     clients.clear();
     res.ready = true;
+    if (res.throughGate) {
+        for (int i = 0; i < options.clients; ++i)
+            res.addresses << target.addresses.value(i, QStringLiteral("127.0.0.1"));
+        res.sessionsOpened = sessionsOpened(target.gateLog, gateLogFrom, &res.gateLogError);
+    }
 
     phase.restart();
     try {

@@ -2,18 +2,23 @@
 
 #include "data/ConnectionSettings.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 // Many clubs entering athletes at once: N clients, each logged in as its own official or dojang
 // through the program's gateway (data::Connection, StoredProc, UnitOfWork, TDataModule1), work on
-// the same and on different teams of the local server for a bounded time while the server runs,
-// is killed and restarted, or is frozen. Afterwards the database is checked, as the
-// administrator, against what the clients were told.
+// the same and on different teams of the local server for a bounded time while everything runs,
+// while Firebird is killed and restarted or frozen, or while the association's service in front
+// of it is killed and restarted. The clients reach Firebird through the service, as the programs
+// do, or directly with a database login (the short test). Afterwards the database is checked,
+// as the administrator, against what the clients were told.
 namespace load {
 
-enum class Mode { Normal, Kill, Freeze };
+// Kill and Freeze: Firebird killed (kill -9) and started again, or frozen (SIGSTOP) past the
+// calls' deadline. GateKill: the service killed (kill -9) and started again.
+enum class Mode { Normal, Kill, Freeze, GateKill };
 
 QString modeName(Mode mode);
 // false when text names no mode.
@@ -27,7 +32,7 @@ struct Options
     int timeoutSeconds = 15; // every call's deadline (ConnectionSettings::timeoutSeconds)
     int share = 3;           // clients working as the same official or dojang
     int thinkMs = 0;         // pause between two operations of a client (random, up to twice this)
-    double faultAt = 0.4;    // part of the run after which the server is killed or frozen
+    double faultAt = 0.4;    // part of the run after which the fault comes
     int freezeSeconds = 0;   // how long the server stays frozen; 0: twice the deadline and 2 s
     quint32 seed = 1;
 
@@ -45,10 +50,21 @@ struct Target
 {
     data::ConnectionSettings client;
     data::ConnectionSettings admin;
+    // Through the service: client i connects with clients[i] (each from an address of its own,
+    // the service sees it as addresses[i]); empty: every client with client.
+    QVector<data::ConnectionSettings> clients = {};
+    QStringList addresses = {};
+    // The service's program (GateKill starts it again) and its log, where every session it opens
+    // shows: logins are counted there. Empty when the clients reach Firebird directly.
+    QString gateProgram = {};
+    QString gateLog = {};
+
+    bool throughGate() const { return !gateLog.isEmpty(); }
 };
 
 enum class Area { Sparring, Pumsae };
-enum class Op { Login, List, Add, Edit, Delete, Renumber };
+// Foreign: a list of another club's asked for on purpose; the server must refuse it.
+enum class Op { Login, List, Add, Edit, Delete, Renumber, Foreign };
 enum class Outcome {
     Done,    // the client was told it worked
     Failed,  // the client was told it did not, and nothing was written
@@ -68,6 +84,7 @@ struct Record
     Op op = Op::List;
     Outcome outcome = Outcome::Done;
     int errorKind = -1;
+    QString exception;  // the server's exception the error came from (VORN_NOT_ALLOWED, ...)
     QString message;    // the error's message for the user
     bool korean = true; // the message is a Korean sentence without the engine's own text
     int owner = 0;      // the team: official (sparring) or dojang (pumsae)
@@ -77,6 +94,9 @@ struct Record
     QString marker;           // the name an add or edit wrote
     int members = 0;          // team members an add or edit of a pumsae team wrote
     bool afterDelete = false; // a renumbering that followed a delete, as the window does
+    int rows = 0;             // rows a list brought
+    int foreignRows = 0;      // of them, rows of another club's (or another list's)
+    QString foreignRow;       // the first of those
     qint64 startNs = 0;       // since the run started
     qint64 endNs = 0;
 };
@@ -89,9 +109,18 @@ struct Invariant
     bool info = false; // a figure worth knowing, not a rule
 };
 
+// Logins of one client as it made them (its first included), and the sessions the service
+// opened for its address.
+struct Logins
+{
+    int attempts = 0;
+    int made = 0; // the attempts that succeeded
+};
+
 struct Result
 {
     Options options;
+    bool throughGate = false;
     bool ready = false; // the fixture was made and the clients ran
     QString setupError;
     QString database; // the database's path on the server
@@ -99,7 +128,13 @@ struct Result
     double seconds = 0;                        // from the start signal to the last client's end
     double loginSeconds = 0, checkSeconds = 0; // the clients' first logins; the checks afterwards
     QVector<Record> records;
-    // The fault: when it began and when the server ran again (seconds since the start).
+    QVector<Logins> logins; // per client
+    QStringList addresses;  // per client, as the service saw it (through the service)
+    // Sessions the service opened while the clients ran, per client address; gateLogError when
+    // its log could not be read.
+    QHash<QString, int> sessionsOpened;
+    QString gateLogError;
+    // The fault: when it began and when Firebird or the service ran again (seconds since the start).
     bool faultInjected = false;
     QString faultError;
     double faultStart = 0, faultEnd = 0;
@@ -110,7 +145,7 @@ struct Result
 };
 
 // Makes the fixture (approved officials with schools, dojangs) as the administrator, runs the
-// clients and checks the invariants. Kill and Freeze need root (the server's process).
+// clients and checks the invariants. Kill, Freeze and GateKill need root (the processes).
 Result run(const Target &target, const Options &options);
 
 } // namespace load

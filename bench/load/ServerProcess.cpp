@@ -1,5 +1,6 @@
 #include "load/ServerProcess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,8 @@ namespace {
 
 const char kPidFile[] = "/run/firebird3.0/vorn-test.pid";
 const char kServerBinary[] = "/usr/sbin/firebird";
+const char kGatePidFile[] = "/run/vorn-gate/vorn-gate.pid";
+const char kGateUser[] = "vorn-gate";
 
 bool isServer(qint64 pid)
 {
@@ -100,10 +103,64 @@ bool start(QString *output)
     return runScript(QStringLiteral("start-server.sh"), {}, output);
 }
 
-bool createDatabase(const QString &path, QString *output)
+bool createDatabase(const QString &path, const QString &gate, QString *output)
 {
     return runScript(QStringLiteral("setup-server.sh"),
-                     {QStringLiteral("--demo"), QStringLiteral("--database"), path}, output);
+                     {QStringLiteral("--demo"), QStringLiteral("--database"), path,
+                      QStringLiteral("--listen"), gateAddress(), QStringLiteral("--gate"), gate},
+                     output);
+}
+
+QString gateAddress()
+{
+    // Loopback only: the benchmark's demo database is nobody else's business.
+    return QStringLiteral("127.0.0.1:%1").arg(gatePort());
+}
+
+quint16 gatePort()
+{
+    return 8443;
+}
+
+QString gateConfig()
+{
+    return QStringLiteral("/etc/vorn/vorn-gate.conf");
+}
+
+QString gateCertificate()
+{
+    return QStringLiteral("/etc/vorn/gate.crt");
+}
+
+QString gateLog()
+{
+    return QStringLiteral("/var/log/vorn-gate.log");
+}
+
+QString gateProgram()
+{
+    if (const QString named = qEnvironmentVariable("VORN_GATE_BINARY"); !named.isEmpty())
+        return named;
+    const QString built =
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../gate/vorn-gate"));
+    return QFileInfo(built).isExecutable() ? QFileInfo(built).canonicalFilePath() : QString();
+}
+
+qint64 gatePid()
+{
+    QFile f(QString::fromLatin1(kGatePidFile));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 recorded = f.readAll().trimmed().toLongLong();
+    // A number left from an earlier run may name anything by now: only the service's user's own.
+    const QFileInfo proc(QStringLiteral("/proc/%1").arg(recorded));
+    return recorded > 0 && proc.exists() && proc.owner() == QLatin1String(kGateUser) ? recorded : 0;
+}
+
+bool startGate(const QString &gate, QString *output)
+{
+    return runScript(QStringLiteral("start-gate.sh"),
+                     {QStringLiteral("--config"), gateConfig(), QStringLiteral("--gate"), gate}, output);
 }
 
 bool validate(const QString &path, QString *output)

@@ -12,6 +12,8 @@
 #include "data/DeskCatalogue.h"
 #include "data/StaffLogin.h"
 #include "data/UDataModule1.h"
+#include "desk/DeskStartup.h"
+#include "desk/UfmDeskLogin.h"
 #include "desk/UfmDeskMain.h"
 #include "sparring/UEntryConfirm.h"
 #include "sparring/UfmAthleteEdit.h"
@@ -168,6 +170,61 @@ private slots:
     {
         m_desk.reset();
         m_staff.reset();
+    }
+
+    // The staff member's own account: a wrong password keeps the dialog open with the name as
+    // typed; the right one logs in; a disabled account is refused.
+    void staffLogInWithTheirOwnAccounts()
+    {
+        data::Connection connection;
+        connection.setSettings(m_server->staff());
+        MessageService::Recorder rec;
+        TfmDeskLogin login([&](const QString &name, const QString &password) {
+            return DeskStaffLogin(connection, name, password, &login);
+        });
+        login.show();
+        login.edtStaffName->setText(TestServer::staffName());
+        login.edtStaffPassword->setText(QStringLiteral("not-the-password"));
+        QTest::mouseClick(login.btnLogin, Qt::LeftButton);
+        QCOMPARE(rec.lastText(), QStringLiteral("이름 또는 비밀번호가 맞지 않습니다."));
+        QVERIFY(login.isVisible());
+        QCOMPARE(login.edtStaffName->text(), TestServer::staffName());
+        QVERIFY_THROWS_EXCEPTION(data::DbError, connection.call(desk::deskProc("DESK_COMPET_SEL"), {}));
+
+        rec.clear();
+        login.edtStaffPassword->setText(TestServer::staffPassword());
+        QTest::mouseClick(login.btnLogin, Qt::LeftButton);
+        QVERIFY2(rec.shown.isEmpty(), qPrintable(rec.lastText()));
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+        QVERIFY(!connection.call(desk::deskProc("DESK_COMPET_SEL"), {}).rows.isEmpty());
+
+        // Disabled on the server: its session ends and the login is refused.
+        QProcess disable;
+        disable.start(TestServer::gateProgram(),
+                      {QStringLiteral("--config"), TestServer::gateConfig(), QStringLiteral("staff"),
+                       QStringLiteral("disable"), QStringLiteral("사무국퇴직")});
+        QVERIFY(disable.waitForFinished(60000));
+        QVERIFY(disable.exitCode() != 0); // no such account
+        QProcess add;
+        add.start(TestServer::gateProgram(),
+                  {QStringLiteral("--config"), TestServer::gateConfig(), QStringLiteral("staff"),
+                   QStringLiteral("add"), QStringLiteral("사무국퇴직")});
+        add.write("retired-password-1\n");
+        add.closeWriteChannel();
+        QVERIFY(add.waitForFinished(60000));
+        QCOMPARE(add.exitCode(), 0);
+        data::Connection retired;
+        retired.setSettings(m_server->staff());
+        QVERIFY(
+            data::loginStaff(retired, QStringLiteral("사무국퇴직"), QStringLiteral("retired-password-1")));
+        disable.start(TestServer::gateProgram(),
+                      {QStringLiteral("--config"), TestServer::gateConfig(), QStringLiteral("staff"),
+                       QStringLiteral("disable"), QStringLiteral("사무국퇴직")});
+        QVERIFY(disable.waitForFinished(60000));
+        QCOMPARE(disable.exitCode(), 0);
+        data::Connection again;
+        again.setSettings(m_server->staff());
+        QVERIFY(!data::loginStaff(again, QStringLiteral("사무국퇴직"), QStringLiteral("retired-password-1")));
     }
 
     void approvalDecidesSparringEntry()
