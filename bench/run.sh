@@ -3,11 +3,13 @@
 # comparison a line "ratio NAME VALUE" (ours divided by the baseline), and for each user action
 # over a slow link a line "roundtrips ACTION N" with its time and budget. Never fails on a figure.
 #
-# bench_roundtrips and the load run (bench_load) use the Firebird server on this machine
-# (server/setup-server.sh; root and the passwords VORN_SYSDBA_PASSWORD, VORN_CLIENT_PASSWORD,
-# VORN_STAFF_PASSWORD); without them each says so in one line and is skipped. The load run runs
-# 20 clients for 60 s in each of its modes (server running, killed and restarted, frozen). When
-# the server is shared, name its lock file in VORN_SERVER_LOCK: those two then run holding it.
+# bench_roundtrips and the load run (bench_load) use the association's server on this machine,
+# Firebird and this build's service vorn-gate in front of it (server/setup-server.sh; root and the
+# passwords VORN_SYSDBA_PASSWORD, VORN_CLIENT_PASSWORD, VORN_STAFF_PASSWORD); without them each
+# says so in one line and is skipped. The load run runs 100 clients through the service for 60 s
+# in each of its modes: everything running; the service killed and started again; Firebird killed
+# and started again; Firebird frozen past the calls' deadline. When the server is shared, name its
+# lock file in VORN_SERVER_LOCK: those two then run holding it.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -54,9 +56,9 @@ for src in "$here"/bench_*.cpp; do
             echo "== $name skipped: $why"
             continue
         fi
-        for mode in normal kill freeze; do
+        for mode in normal gate-kill kill freeze; do
             echo "== $name ($mode)"
-            run_on_server "$build/bench/$name" --clients 20 --seconds 60 --mode "$mode" ||
+            run_on_server "$build/bench/$name" --clients 100 --seconds 60 --mode "$mode" ||
                 echo "$name ($mode) ended with status $?"
         done
         continue

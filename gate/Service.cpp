@@ -236,29 +236,12 @@ grpc::Status Service::exec(grpc::ServerContext *ctx, Clock::time_point deadline,
             break;
         }
     }
-    if (!job->wait(0) || cancelled) {
-        if (job->wait(0) && job->error) {
-            // A statement stopped by the cancel leaves nothing behind; the attachment stays good.
-            try {
-                std::rethrow_exception(job->error);
-            } catch (const DbError &e) {
-                if (e.kind() == DbError::Kind::Connection)
-                    slot->broken = true;
-            } catch (...) {
-                slot->broken = true;
-            }
-        } else if (!job->wait(0)) {
-            slot->broken = true;
-        }
-        m_pool.release(slot);
-        const bool clientGone = ctx && ctx->IsCancelled();
-        gateLog(QStringLiteral("%1: call cancelled (%2)")
-                    .arg(QString::fromStdString(peerAddress(ctx)),
-                         clientGone ? QStringLiteral("client gone") : QStringLiteral("deadline")));
-        return clientGone ? grpc::Status(grpc::StatusCode::CANCELLED, "cancelled")
-                          : grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "deadline");
-    }
-    if (job->error) {
+    // An attachment whose call did not end, or whose link failed, is not lent again; a statement
+    // stopped by the cancel leaves nothing behind.
+    const bool finished = job->wait(0);
+    if (!finished) {
+        slot->broken = true;
+    } else if (job->error) {
         try {
             std::rethrow_exception(job->error);
         } catch (const DbError &e) {
@@ -269,6 +252,15 @@ grpc::Status Service::exec(grpc::ServerContext *ctx, Clock::time_point deadline,
         }
     }
     m_pool.release(slot);
+    // A call that finished despite a late cancel did its work: its answer is the truth.
+    if (!finished || (cancelled && job->error)) {
+        const bool clientGone = ctx && ctx->IsCancelled();
+        gateLog(QStringLiteral("%1: call cancelled (%2)")
+                    .arg(QString::fromStdString(peerAddress(ctx)),
+                         clientGone ? QStringLiteral("client gone") : QStringLiteral("deadline")));
+        return clientGone ? grpc::Status(grpc::StatusCode::CANCELLED, "cancelled")
+                          : grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "deadline");
+    }
     if (job->error)
         std::rethrow_exception(job->error);
     return grpc::Status::OK;

@@ -82,8 +82,14 @@ echo "== $(date '+%Y-%m-%d %H:%M:%S') start-gate.sh: $gate --config $config" >>"
 
 # setpriv and env exec, so $! is the service's own PID. The service gets a clean environment:
 # nothing of the caller's (such as VORN_SYSDBA_PASSWORD) reaches it.
+# Nor any open file of the caller's: a lock the caller holds would otherwise stay held for as
+# long as the service runs.
 (
     cd /
+    for fd in /proc/self/fd/*; do
+        fd=${fd##*/}
+        [ "$fd" -gt 2 ] 2>/dev/null && eval "exec $fd>&-" 2>/dev/null
+    done
     exec setpriv --reuid="$USER_NAME" --regid="$USER_NAME" --init-groups --no-new-privs \
         env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME=/ \
         "$gate" --config "$config" </dev/null >>"$LOG_FILE" 2>&1

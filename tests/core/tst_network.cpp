@@ -80,16 +80,7 @@ QString attachUnencrypted(const ConnectionSettings &s)
 // The staff's publishing procedure (not in the client's catalogue).
 const ProcDef &publishProc()
 {
-    static const ProcDef def{"UPDATE_PUBLISH",
-                             ProcKind::Execute,
-                             {{"PROGRAM_ID", ParamType::Integer, 0},
-                              {"CURRENT_VERSION", ParamType::VarChar, 20},
-                              {"UPDATE_MESSAGE", ParamType::VarChar, 255},
-                              {"FILE_ID", ParamType::VarChar, 17},
-                              {"UPDATE_FILE", ParamType::Blob, 0},
-                              {"SIGNATURE", ParamType::VarChar, 100}},
-                             {}};
-    return def;
+    return data::updatePublish();
 }
 
 void publish(Connection &c, const QString &version)
@@ -169,8 +160,8 @@ private slots:
 
     void linkMustBeEncrypted()
     {
-        QVERIFY(
-            attachUnencrypted(m_server->directClient()).contains(QStringLiteral("encrypt"), Qt::CaseInsensitive));
+        QVERIFY(attachUnencrypted(m_server->directClient())
+                    .contains(QStringLiteral("encrypt"), Qt::CaseInsensitive));
         Connection c; // the program requires it as well, and gets it
         c.setSettings(m_server->directClient());
         c.open();

@@ -37,15 +37,7 @@ QByteArray readAll(const QString &path)
 // an installer row.
 void publishUnderOtherFileId(data::Connection &conn, const QString &version)
 {
-    static const data::ProcDef def{"UPDATE_PUBLISH",
-                                   data::ProcKind::Execute,
-                                   {{"PROGRAM_ID", data::ParamType::Integer, 0},
-                                    {"CURRENT_VERSION", data::ParamType::VarChar, 20},
-                                    {"UPDATE_MESSAGE", data::ParamType::VarChar, 255},
-                                    {"FILE_ID", data::ParamType::VarChar, 17},
-                                    {"UPDATE_FILE", data::ParamType::Blob, 0},
-                                    {"SIGNATURE", data::ParamType::VarChar, 100}},
-                                   {}};
+    const data::ProcDef &def = data::updatePublish();
     conn.call(def, {1, version, QVariant(), QStringLiteral("2"), QByteArray("x"), QStringLiteral("")});
 }
 
