@@ -17,6 +17,8 @@ GateConfig GateConfig::load(const QString &file, QString *error)
     c.listen = s.value(QStringLiteral("Gate/Listen"), c.listen).toString().trimmed();
     c.certificateFile = s.value(QStringLiteral("Gate/Certificate")).toString().trimmed();
     c.keyFile = s.value(QStringLiteral("Gate/Key")).toString().trimmed();
+    c.existsPerAddress =
+        std::max(1, s.value(QStringLiteral("Gate/ExistsPerAddress"), c.existsPerAddress).toInt());
     c.attachments = std::clamp(s.value(QStringLiteral("Gate/Attachments"), c.attachments).toInt(), 2, 200);
     data::ConnectionSettings &d = c.database;
     d.server = s.value(QStringLiteral("Database/Server"), QStringLiteral("127.0.0.1")).toString().trimmed();

@@ -7,7 +7,8 @@
 namespace gate {
 
 // The service's settings file (INI, readable only by the service's system user):
-//   [Gate]     Listen=0.0.0.0:8443, Certificate=PEM file, Key=PEM file, Attachments=16
+//   [Gate]     Listen=0.0.0.0:8443, Certificate=PEM file, Key=PEM file, Attachments=16,
+//              ExistsPerAddress=300 (entry-exists lookups a minute from one client address)
 //   [Database] Server=127.0.0.1, Port=3050, Database=path, User=VORN_GATE, Password=...
 struct GateConfig
 {
@@ -15,6 +16,7 @@ struct GateConfig
     QString certificateFile;
     QString keyFile;
     int attachments = 16;
+    int existsPerAddress = 300;
     data::ConnectionSettings database;
 
     static QString defaultFile() { return QStringLiteral("/etc/vorn/vorn-gate.conf"); }

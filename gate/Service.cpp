@@ -25,12 +25,20 @@ constexpr int kBatchRows = 1000;
 constexpr std::size_t kBatchBytes = 1 << 20;
 // After a cancel the statement normally stops at once; one that does not is cut off.
 constexpr auto kCancelGrace = std::chrono::milliseconds(1500);
+// Password checks at once (each takes tens of megabytes for a moment).
+constexpr int kPasswordChecks = 4;
 // A verified session is trusted this long before the database is asked again.
 constexpr auto kSessionCache = std::chrono::seconds(10);
 
 grpc::Status refused(grpc::StatusCode code, const QString &message)
 {
     return {code, message.toStdString()};
+}
+
+grpc::Status busy()
+{
+    return refused(grpc::StatusCode::RESOURCE_EXHAUSTED,
+                   QStringLiteral("서버가 바빠 요청을 처리하지 못했습니다. 잠시 후 다시 하세요."));
 }
 
 const grpc::Status &noSession()
@@ -52,8 +60,12 @@ QVector<QVariant> inputsOf(const data::ProcDef &def, const v1::Call &call)
     if (std::size_t(call.inputs_size()) > def.inputs.size())
         throw DbError(QStringLiteral("요청의 입력 값 수가 맞지 않습니다."), DbError::Kind::Input);
     QVector<QVariant> raw;
-    for (int i = 0; i < call.inputs_size(); ++i)
-        raw << data::wire::take(call.inputs(i), def.inputs[std::size_t(i)].type);
+    for (int i = 0; i < call.inputs_size(); ++i) {
+        const v1::Value &v = call.inputs(i);
+        // Whole numbers keep their full width, so an out-of-range one is refused, not wrapped.
+        raw << (v.kind_case() == v1::Value::kInteger ? QVariant(qlonglong(v.integer()))
+                                                     : data::wire::take(v, def.inputs[std::size_t(i)].type));
+    }
     return data::Connection::checkedInputs(def, raw);
 }
 
@@ -182,20 +194,24 @@ grpc::Status Service::exec(grpc::ServerContext *ctx, Clock::time_point deadline,
 {
     std::shared_ptr<Slot> slot = m_pool.acquire(deadline);
     if (!slot)
-        return refused(grpc::StatusCode::RESOURCE_EXHAUSTED,
-                       QStringLiteral("서버가 바빠 요청을 처리하지 못했습니다. 잠시 후 다시 하세요."));
+        return busy();
     const std::string wanted = caller.key();
     std::weak_ptr<Slot> weak = slot;
-    auto job = slot->session->post([weak, wanted, caller, fn, holdOn] {
+    // Set once the service gave up on the call: nothing of it starts any more.
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
+    auto job = slot->session->post([weak, wanted, caller, fn, holdOn, abandoned] {
         auto s = weak.lock();
-        if (!s)
+        if (!s || *abandoned)
             return;
         Session &session = *s->session;
         if (!session.attached())
             session.attach();
+        if (*abandoned)
+            return;
         if (s->caller != wanted) {
-            // The guards in the procedures check the caller this attachment is bound to.
-            s->caller.clear();
+            // The guards in the procedures check the caller this attachment is bound to; until
+            // the binding is committed nobody knows whom it holds.
+            s->caller = "?";
             session.call(gateProc("GATE_SET_CALLER"),
                          {caller.any() ? QVariant(QString(QLatin1Char(caller.kind))) : QVariant(),
                           caller.any() ? QVariant(caller.id) : QVariant(),
@@ -204,6 +220,8 @@ grpc::Status Service::exec(grpc::ServerContext *ctx, Clock::time_point deadline,
             session.endTransaction(Session::Tra::Write, true);
             s->caller = wanted;
         }
+        if (*abandoned)
+            return;
         try {
             fn(session);
         } catch (...) {
@@ -223,25 +241,33 @@ grpc::Status Service::exec(grpc::ServerContext *ctx, Clock::time_point deadline,
             s->caller = "?";
     });
 
+    // The job works on the handler's own values: the handler waits for it to end in every case.
+    // Past the deadline the statement is cancelled; one that does not stop has its link cut.
     bool cancelled = false;
+    bool cut = false;
     Clock::time_point cutOff{};
+    Clock::time_point nextNote = Clock::now() + std::chrono::seconds(10);
     while (!job->wait(20)) {
         const bool clientGone = !holdOn && ctx && ctx->IsCancelled();
         if (!cancelled && (clientGone || Clock::now() >= deadline)) {
             slot->session->cancel(Session::Cancel::Raise);
             cancelled = true;
             cutOff = Clock::now() + kCancelGrace;
-        } else if (cancelled && Clock::now() >= cutOff) {
+        } else if (cancelled && !cut && Clock::now() >= cutOff) {
+            *abandoned = true;
             slot->broken = true;
-            break;
+            slot->session->cancel(Session::Cancel::Abort);
+            cut = true;
+        } else if (cut && Clock::now() >= nextNote) {
+            gateLog(QStringLiteral("%1: a cancelled call has not ended yet")
+                        .arg(QString::fromStdString(peerAddress(ctx))));
+            nextNote = Clock::now() + std::chrono::seconds(10);
         }
     }
-    // An attachment whose call did not end, or whose link failed, is not lent again; a statement
-    // stopped by the cancel leaves nothing behind.
-    const bool finished = job->wait(0);
-    if (!finished) {
-        slot->broken = true;
-    } else if (job->error) {
+
+    // An attachment whose link failed or was cut is not lent again; a statement stopped by the
+    // cancel leaves nothing behind.
+    if (job->error) {
         try {
             std::rethrow_exception(job->error);
         } catch (const DbError &e) {
@@ -253,7 +279,7 @@ grpc::Status Service::exec(grpc::ServerContext *ctx, Clock::time_point deadline,
     }
     m_pool.release(slot);
     // A call that finished despite a late cancel did its work: its answer is the truth.
-    if (!finished || (cancelled && job->error)) {
+    if (cut || (cancelled && job->error)) {
         const bool clientGone = ctx && ctx->IsCancelled();
         gateLog(QStringLiteral("%1: call cancelled (%2)")
                     .arg(QString::fromStdString(peerAddress(ctx)),
@@ -386,21 +412,35 @@ void Service::addressFailed(grpc::ServerContext *ctx, Clock::time_point deadline
     }
 }
 
-grpc::Status Service::admit(const Caller &caller, bool existsLookup)
+grpc::Status Service::admit(const Caller &caller, const std::string &address, bool existsLookup)
 {
     if (!caller.any())
         return grpc::Status::OK;
     std::lock_guard lock(m_mutex);
+    const auto now = Clock::now();
+    if (now >= m_nextSweep) {
+        // Forget what no longer limits anybody.
+        for (auto it = m_sessions.begin(); it != m_sessions.end();)
+            it = it->second.until < now ? m_sessions.erase(it) : std::next(it);
+        for (auto it = m_exists.begin(); it != m_exists.end();)
+            it = it->second.empty() || it->second.back() < now - std::chrono::minutes(1) ? m_exists.erase(it)
+                                                                                         : std::next(it);
+        m_nextSweep = now + std::chrono::minutes(1);
+    }
     if (existsLookup) {
-        auto &seen = m_exists[caller.tokenHash];
-        const auto now = Clock::now();
-        while (!seen.empty() && seen.front() < now - std::chrono::minutes(1))
-            seen.pop_front();
-        if (int(seen.size()) >= m_limits.existsPerMinute)
-            return refused(
-                grpc::StatusCode::RESOURCE_EXHAUSTED,
-                QStringLiteral("같은 선수가 등록되어 있는지 너무 자주 확인했습니다. 1분 뒤에 다시 하세요."));
-        seen.push_back(now);
+        // Per person (a new login starts no new budget) and per address (nor do new sign-ups).
+        for (const std::string &key : {caller.key(), "@" + address}) {
+            auto &seen = m_exists[key];
+            while (!seen.empty() && seen.front() < now - std::chrono::minutes(1))
+                seen.pop_front();
+            if (int(seen.size()) >= (key[0] == '@' ? m_limits.existsPerAddress : m_limits.existsPerMinute))
+                return refused(
+                    grpc::StatusCode::RESOURCE_EXHAUSTED,
+                    QStringLiteral(
+                        "같은 선수가 등록되어 있는지 너무 자주 확인했습니다. 1분 뒤에 다시 하세요."));
+        }
+        for (const std::string &key : {caller.key(), "@" + address})
+            m_exists[key].push_back(now);
     }
     int &running = m_running[caller.tokenHash];
     if (running >= m_limits.callsPerSession)
@@ -408,6 +448,58 @@ grpc::Status Service::admit(const Caller &caller, bool existsLookup)
                        QStringLiteral("동시에 보낸 요청이 너무 많습니다. 잠시 후 다시 하세요."));
     ++running;
     return grpc::Status::OK;
+}
+
+Service::LoginTurn Service::loginTurn(const std::string &address, Clock::time_point deadline)
+{
+    LoginTurn turn;
+    {
+        std::lock_guard lock(m_mutex);
+        // Addresses without a login under way are forgotten now and then.
+        if (m_loginTurns.size() > 10000)
+            for (auto it = m_loginTurns.begin(); it != m_loginTurns.end();)
+                it = it->second.use_count() == 1 ? m_loginTurns.erase(it) : std::next(it);
+        auto &slot = m_loginTurns[address];
+        if (!slot)
+            slot = std::make_shared<std::timed_mutex>();
+        turn.mutex = slot;
+    }
+    turn.lock = std::unique_lock<std::timed_mutex>(*turn.mutex, deadline);
+    return turn;
+}
+
+const QByteArray &Service::dummyHash()
+{
+    static const QByteArray hash = [] {
+        char out[crypto_pwhash_STRBYTES];
+        unsigned char noise[32];
+        randombytes_buf(noise, sizeof noise);
+        if (crypto_pwhash_str(out, reinterpret_cast<const char *>(noise), sizeof noise,
+                              crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+            return QByteArray();
+        return QByteArray(out);
+    }();
+    return hash;
+}
+
+Service::PasswordCheck::PasswordCheck(Service &service, Clock::time_point deadline) : m_service(service)
+{
+    std::unique_lock lock(service.m_mutex);
+    m_admitted =
+        service.m_checksFree.wait_until(lock, deadline, [&] { return service.m_checks < kPasswordChecks; });
+    if (m_admitted)
+        ++service.m_checks;
+}
+
+Service::PasswordCheck::~PasswordCheck()
+{
+    if (!m_admitted)
+        return;
+    {
+        std::lock_guard lock(m_service.m_mutex);
+        --m_service.m_checks;
+    }
+    m_service.m_checksFree.notify_one();
 }
 
 void Service::leave(const Caller &caller)
@@ -440,11 +532,16 @@ grpc::Status Service::Run(grpc::ServerContext *ctx, const v1::Call *call,
         }
         const data::ProcDef &def = *access.def;
         const QVector<QVariant> inputs = inputsOf(def, *call);
+        // One login attempt of an address at a time, so none slips past the count of the others.
+        LoginTurn turn;
         if (access.who == Access::Login || access.signUpLookup) {
+            turn = loginTurn(peerAddress(ctx), deadline);
+            if (!turn.owns())
+                return busy();
             if (grpc::Status st = checkAddress(ctx, deadline); !st.ok())
                 return st;
         }
-        if (grpc::Status st = admit(caller, access.existsLookup); !st.ok()) {
+        if (grpc::Status st = admit(caller, peerAddress(ctx), access.existsLookup); !st.ok()) {
             gateLog(QStringLiteral("%1: %2 refused: %3")
                         .arg(address, describe(*call), QString::fromStdString(st.error_message())));
             return st;
@@ -468,11 +565,14 @@ grpc::Status Service::Run(grpc::ServerContext *ctx, const v1::Call *call,
             });
             if (!st.ok())
                 return st;
-            if (bound.any()) {
+            const bool found = def.kind == data::ProcKind::Execute || !rows.rows.isEmpty();
+            if (bound.any() && found) {
                 std::string token;
                 if (grpc::Status o = openSession(ctx, deadline, bound, caller, &token); !o.ok())
                     return o;
                 last.set_session_token(token);
+                if (def.kind == data::ProcKind::Execute)
+                    addressFailed(ctx, deadline); // a sign-up costs like a failed login: it is free to try
             } else if (def.kind == data::ProcKind::Select) {
                 addressFailed(ctx, deadline);
             }
@@ -535,7 +635,6 @@ grpc::Status Service::RunUnit(grpc::ServerContext *ctx, const v1::Unit *unit, v1
         };
         std::vector<Step> steps;
         bool signUp = false;
-        bool anyExists = false;
         for (int i = 0; i < unit->calls_size(); ++i) {
             current = i;
             const v1::Call &call = unit->calls(i);
@@ -556,20 +655,24 @@ grpc::Status Service::RunUnit(grpc::ServerContext *ctx, const v1::Unit *unit, v1
             const bool allowed = signUpStart || signUpRest || access.who == Access::Public ||
                                  (access.who == Access::Club && (caller.kind == 'D' || caller.kind == 'C')) ||
                                  (access.who == Access::Staff && caller.kind == 'S');
-            if (!allowed || access.signUpLookup) {
+            // An exists lookup is counted one by one: never inside a unit.
+            if (!allowed || access.signUpLookup || access.existsLookup) {
                 gateLog(QStringLiteral("%1: %2 refused in a unit").arg(address, describe(call)));
                 return caller.any() ? refused(grpc::StatusCode::PERMISSION_DENIED,
                                               QStringLiteral("허용되지 않은 요청입니다."))
                                     : noSession();
             }
-            anyExists = anyExists || access.existsLookup;
             steps.push_back({access.def, inputsOf(*access.def, call)});
         }
+        LoginTurn turn;
         if (signUp) {
+            turn = loginTurn(peerAddress(ctx), deadline);
+            if (!turn.owns())
+                return busy();
             if (grpc::Status st = checkAddress(ctx, deadline); !st.ok())
                 return st;
         }
-        if (grpc::Status st = admit(caller, anyExists); !st.ok())
+        if (grpc::Status st = admit(caller, peerAddress(ctx), false); !st.ok())
             return st;
         const auto left = qScopeGuard([&] { leave(caller); });
 
@@ -619,6 +722,7 @@ grpc::Status Service::RunUnit(grpc::ServerContext *ctx, const v1::Unit *unit, v1
             if (grpc::Status o = openSession(ctx, deadline, bound, caller, &token); !o.ok())
                 return o;
             result->mutable_results(0)->set_session_token(token);
+            addressFailed(ctx, deadline); // a sign-up costs like a failed login: it is free to try
         }
         return grpc::Status::OK;
     } catch (const DbError &e) {
@@ -642,6 +746,12 @@ grpc::Status Service::LoginStaff(grpc::ServerContext *ctx, const v1::StaffLogin 
     const QString address = QString::fromStdString(peerAddress(ctx));
     const QString name = QString::fromStdString(login->name()).trimmed().left(30);
     try {
+        Caller current;
+        if (grpc::Status st = sessionOf(ctx, deadline, &current); !st.ok())
+            return st;
+        const LoginTurn turn = loginTurn(peerAddress(ctx), deadline);
+        if (!turn.owns())
+            return busy();
         if (grpc::Status st = checkAddress(ctx, deadline); !st.ok())
             return st;
         int id = 0;
@@ -658,14 +768,25 @@ grpc::Status Service::LoginStaff(grpc::ServerContext *ctx, const v1::StaffLogin 
         });
         if (!st.ok())
             return st;
-        // A made-up hash for an unknown name keeps the answer's time the same.
-        bool ok = !hash.isEmpty() && !disabled &&
-                  crypto_pwhash_str_verify(hash.constData(), login->password().data(),
-                                           login->password().size()) == 0;
-        exec(ctx, deadline, Caller{}, true, [&](Session &s) {
-            s.call(gateProc("VORN_LOGIN_RESULT"), {QStringLiteral("S"), name, ok ? 1 : 0},
-                   Session::Tra::Write);
-        });
+        // An unknown or disabled name is checked against a made-up hash: the answer takes as
+        // long as for a wrong password and tells nothing of which names exist.
+        bool ok = false;
+        {
+            PasswordCheck check(*this, deadline);
+            if (!check.admitted())
+                return busy();
+            const QByteArray against = hash.isEmpty() || disabled ? dummyHash() : hash;
+            ok = crypto_pwhash_str_verify(against.constData(), login->password().data(),
+                                          login->password().size()) == 0 &&
+                 !hash.isEmpty() && !disabled;
+        }
+        if (grpc::Status r = exec(ctx, deadline, Caller{}, true,
+                                  [&](Session &s) {
+                                      s.call(gateProc("VORN_LOGIN_RESULT"),
+                                             {QStringLiteral("S"), name, ok ? 1 : 0}, Session::Tra::Write);
+                                  });
+            !r.ok())
+            return r;
         if (!ok) {
             gateLog(QStringLiteral("%1: staff login refused").arg(address));
             addressFailed(ctx, deadline);
@@ -679,7 +800,7 @@ grpc::Status Service::LoginStaff(grpc::ServerContext *ctx, const v1::StaffLogin 
         bound.kind = 'S';
         bound.id = id;
         std::string token;
-        if (grpc::Status o = openSession(ctx, deadline, bound, Caller{}, &token); !o.ok())
+        if (grpc::Status o = openSession(ctx, deadline, bound, current, &token); !o.ok())
             return o;
         gateLog(QStringLiteral("%1: staff %2 logged in").arg(address, name));
         reply->set_session_token(token);
@@ -705,7 +826,6 @@ grpc::Status Service::Logout(grpc::ServerContext *ctx, const v1::Empty *, v1::Em
         {
             std::lock_guard lock(m_mutex);
             m_sessions.erase(caller.tokenHash);
-            m_exists.erase(caller.tokenHash);
         }
         return exec(ctx, deadline, Caller{}, true, [&](Session &s) {
             s.call(gateProc("GATE_SESSION_END"), {QString::fromStdString(caller.tokenHash)},

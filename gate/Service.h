@@ -5,6 +5,8 @@
 #include "gate/Policy.h"
 #include "gate/vorn_gate.grpc.pb.h"
 
+#include <QByteArray>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -25,7 +27,8 @@ struct Limits
     int idleMinutes = 8 * 60;    // a session unused this long has ended
     int failuresPerAddress = 30; // failed logins per client address ...
     int failureMinutes = 15;     // ... within this many minutes
-    int existsPerMinute = 60;    // entry-exists lookups per session
+    int existsPerMinute = 60;    // entry-exists lookups per person ...
+    int existsPerAddress = 300;  // ... and per client address, a minute
     int callsPerSession = 4;     // calls of one session at once
     int sessionsPerAddress = 20;
     int messageBytes = 8 << 20;
@@ -106,7 +109,29 @@ private:
                              const Caller &current, std::string *token);
     grpc::Status checkAddress(grpc::ServerContext *ctx, Clock::time_point deadline);
     void addressFailed(grpc::ServerContext *ctx, Clock::time_point deadline);
-    grpc::Status admit(const Caller &caller, bool existsLookup);
+    grpc::Status admit(const Caller &caller, const std::string &address, bool existsLookup);
+    // Login attempts of one address run one at a time (the lock is released with the value);
+    // !owns() when the turn did not come before the deadline.
+    struct LoginTurn
+    {
+        std::shared_ptr<std::timed_mutex> mutex;
+        std::unique_lock<std::timed_mutex> lock;
+        bool owns() const { return lock.owns_lock(); }
+    };
+    LoginTurn loginTurn(const std::string &address, Clock::time_point deadline);
+    // A place among the few password checks that may run at once, waited for until the deadline.
+    class PasswordCheck
+    {
+    public:
+        PasswordCheck(Service &service, Clock::time_point deadline);
+        ~PasswordCheck();
+        bool admitted() const { return m_admitted; }
+
+    private:
+        Service &m_service;
+        bool m_admitted = false;
+    };
+    static const QByteArray &dummyHash();
     void leave(const Caller &caller);
 
     GateConfig m_config;
@@ -121,7 +146,11 @@ private:
     };
     std::map<std::string, Cached> m_sessions;                      // token hash → caller, briefly
     std::map<std::string, int> m_running;                          // token hash → calls under way
-    std::map<std::string, std::deque<Clock::time_point>> m_exists; // token hash → recent lookups
+    std::map<std::string, std::deque<Clock::time_point>> m_exists; // person or "@address" → lookups
+    Clock::time_point m_nextSweep{};
+    std::map<std::string, std::shared_ptr<std::timed_mutex>> m_loginTurns;
+    int m_checks = 0;
+    std::condition_variable m_checksFree;
 };
 
 } // namespace gate

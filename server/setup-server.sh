@@ -122,7 +122,8 @@ if [ -d /run/systemd/system ]; then systemd=1; fi
 
 "$here/start-server.sh"
 
-install -d -o firebird -g firebird -m 0770 "$(dirname "$db")"
+# A folder that exists already keeps its owner and mode (it may be /var/lib or /tmp).
+[ -d "$(dirname "$db")" ] || install -d -o firebird -g firebird -m 0770 "$(dirname "$db")"
 if [ -e "$db" ] && [ "$force" -eq 1 ]; then
     # The service keeps attachments open; it starts again on the new file below.
     if [ "$systemd" -eq 1 ]; then
@@ -147,7 +148,9 @@ if ! id "$GATE_USER" >/dev/null 2>&1; then
     useradd --system --gid "$GATE_USER" --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
         --comment "vorn-gate, the association's service" "$GATE_USER"
 fi
-install -d -o root -g root -m 0755 /etc/vorn "$(dirname "$config")"
+for dir in /etc/vorn "$(dirname "$config")"; do
+    [ -d "$dir" ] || install -d -o root -g root -m 0755 "$dir"
+done
 
 # A new password on every run: only the settings file written below holds it.
 password=""

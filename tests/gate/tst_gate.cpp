@@ -119,6 +119,19 @@ public:
         return run(call(name, inputs), token);
     }
 
+    grpc::Status runUnit(const QVector<v1::Call> &calls, const std::string &token)
+    {
+        grpc::ClientContext ctx;
+        ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+        if (!token.empty())
+            ctx.AddMetadata(data::wire::kTokenKey, token);
+        v1::Unit unit;
+        for (const v1::Call &call : calls)
+            *unit.add_calls() = call;
+        v1::UnitResult result;
+        return m_stub->RunUnit(&ctx, unit, &result);
+    }
+
     std::string loginCenter(const QString &head, const QString &password)
     {
         const Answer a = run("REGISTED_CENTER_SEL_SEARCH", {head, password});
@@ -263,6 +276,18 @@ private slots:
         QCOMPARE(answered, 60);
         QCOMPARE(int(a.status.error_code()), int(grpc::RESOURCE_EXHAUSTED));
         QVERIFY(!QString::fromStdString(a.status.error_message()).isEmpty());
+        // Neither a new login nor a unit of many lookups starts a new budget.
+        const std::string again = c.loginCenter(QStringLiteral("박지훈"), QStringLiteral("760215"));
+        QVERIFY(!again.empty());
+        QCOMPARE(int(c.run("SP_GET_ATHLETE2_EXIST", {1, QStringLiteral("1203183417076"), 1}, again)
+                         .status.error_code()),
+                 int(grpc::RESOURCE_EXHAUSTED));
+        QCOMPARE(
+            int(c.runUnit({Client::call("SP_GET_ATHLETE2_EXIST", {1, QStringLiteral("1203183417076"), 1}),
+                           Client::call("SP_GET_ATHLETE2_EXIST", {1, QStringLiteral("1203183417077"), 1})},
+                          again)
+                    .error_code()),
+            int(grpc::PERMISSION_DENIED));
     }
 
     void refusesOversizedAndMalformedCalls()
@@ -276,6 +301,9 @@ private slots:
         const Answer longText =
             c.run("REGISTED_CENTER_SEL_SEARCH", {QString(40, u'가'), QStringLiteral("1")});
         QCOMPARE(int(longText.status.error_code()), int(grpc::INVALID_ARGUMENT));
+        // A whole number past its column's range is refused, not wrapped round to another club's.
+        QCOMPARE(int(c.run("APPLIED_ATHLETE2_SEL", {1, 4294967297LL}, token).status.error_code()),
+                 int(grpc::INVALID_ARGUMENT));
         v1::Call tooMany = Client::call("COMPETITIONS_SEL_SHOW", {});
         tooMany.add_inputs()->set_integer(1);
         QCOMPARE(int(c.run(tooMany).status.error_code()), int(grpc::INVALID_ARGUMENT));
