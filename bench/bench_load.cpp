@@ -112,6 +112,11 @@ int main(int argc, char *argv[])
                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                           QFileDevice::ExeOther);
     const QString database = dir.filePath(QStringLiteral("vornmain.fdb"));
+    // VORN_BENCH_KEEP=1 keeps the database for a look afterwards.
+    if (qEnvironmentVariableIsSet("VORN_BENCH_KEEP")) {
+        dir.setAutoRemove(false);
+        say(QStringLiteral("database kept: ") + database);
+    }
     QString output;
     if (!load::server::createDatabase(database, gate, &output)) {
         say(QStringLiteral("bench_load: could not set up the database: ") + output.trimmed());

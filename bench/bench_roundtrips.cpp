@@ -8,6 +8,9 @@
 // and, without a budget, what follows an action while the user already sees its result (the rest
 // of a long list, the commit after a quiet moment) and the reference figures:
 //   roundtrips ACTION N  ms T  (why)
+// Each line ends with the calls the action sent to the service and the links it opened
+// ("calls 3: A B C  new links 1"): N, the relay's count, also takes in the HTTP/2 flow-control
+// frames the program sends while a long answer streams in, which nobody waits for.
 // Then the service's own cost on this machine, without the relay: a few hundred calls of a small
 // select, a list of 1,000 entries and an edit, through the service and straight to Firebird with
 // the client library (as the service itself connects), alternately:
@@ -29,6 +32,7 @@
 #include "data/ProcCatalogue.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
+#include "gate/vorn_gate.pb.h"
 #include "officials/UfmCoachRegist.h"
 #include "pumsae/UfmAthletePumEdit.h"
 #include "pumsae/UfmAthletesPum.h"
@@ -56,6 +60,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTime>
 #include <QTimer>
 #include <QWidget>
 
@@ -64,6 +69,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <grpcpp/support/client_interceptor.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -118,6 +125,83 @@ QString relayScript()
                : env;
 }
 
+// ---- the program's calls to the service --------------------------------------------------------
+
+// Every request the program sends to the service, named by its procedure: the relay counts the
+// HTTP/2 flow-control frames a long answer makes the client send as round trips too, so each
+// action's line also says which calls it made.
+class CallLog
+{
+public:
+    static CallLog &instance()
+    {
+        static CallLog log;
+        return log;
+    }
+    void add(const QString &call)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls << call;
+    }
+    qsizetype mark() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls.size();
+    }
+    QStringList since(qsizetype mark) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls.mid(mark);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_calls;
+};
+
+class CallInterceptor final : public grpc::experimental::Interceptor
+{
+public:
+    explicit CallInterceptor(const char *method) : m_method(QLatin1String(method)) {}
+
+    void Intercept(grpc::experimental::InterceptorBatchMethods *methods) override
+    {
+        using grpc::experimental::InterceptionHookPoints;
+        if (methods->QueryInterceptionHookPoint(InterceptionHookPoints::PRE_SEND_MESSAGE))
+            CallLog::instance().add(name(methods->GetSendMessage()));
+        methods->Proceed();
+    }
+
+private:
+    QString name(const void *message) const
+    {
+        namespace pb = vorn::gate::v1;
+        const QString rpc = m_method.section(QLatin1Char('/'), -1);
+        if (!message)
+            return rpc;
+        if (rpc == QLatin1String("Run"))
+            return QString::fromStdString(static_cast<const pb::Call *>(message)->procedure());
+        if (rpc == QLatin1String("RunUnit")) {
+            QStringList parts;
+            for (const pb::Call &c : static_cast<const pb::Unit *>(message)->calls())
+                parts << QString::fromStdString(c.procedure());
+            return QStringLiteral("UNIT[%1]").arg(parts.join(u'+'));
+        }
+        return rpc;
+    }
+
+    QString m_method;
+};
+
+class CallInterceptorFactory final : public grpc::experimental::ClientInterceptorFactoryInterface
+{
+public:
+    grpc::experimental::Interceptor *CreateClientInterceptor(grpc::experimental::ClientRpcInfo *info) override
+    {
+        return new CallInterceptor(info->method());
+    }
+};
+
 // ---- the relay's totals ----------------------------------------------------------------------
 
 sockaddr_in loopback(quint16 port)
@@ -129,8 +213,9 @@ sockaddr_in loopback(quint16 port)
     return a;
 }
 
-// The relay's round trips so far; -1 when it does not answer.
-int relayTurns(quint16 control)
+// The relay's totals so far (turns: round trips, conns: connections made); -1 when it does not
+// answer.
+int relayTotal(quint16 control, const QByteArray &name)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -145,10 +230,15 @@ int relayTurns(quint16 control)
     }
     ::close(fd);
     for (const QByteArray &field : line.trimmed().split(' ')) {
-        if (field.startsWith("turns="))
-            return field.mid(6).toInt();
+        if (field.startsWith(name + '='))
+            return field.mid(name.size() + 1).toInt();
     }
     return -1;
+}
+
+int relayTurns(quint16 control)
+{
+    return relayTotal(control, "turns");
 }
 
 // Lets queued work run (the pending writes' commit after its quiet moment, repaints) for ms.
@@ -159,12 +249,34 @@ void settle(int ms)
     loop.exec();
 }
 
-// The round trips and the time an action took.
+// The round trips and the time an action took, the calls it made and the links it opened.
 struct Taken
 {
     int turns = 0;
     double ms = 0;
+    QStringList calls;
+    int links = 0;
 };
+
+// "  calls 3: A B C" and "  new links 1" (a TLS link costs two round trips before its first call).
+QString callsText(const Taken &t)
+{
+    QString text = QStringLiteral("  calls %1").arg(t.calls.size());
+    // The same call several times in a row as "NAME x3".
+    QStringList names;
+    for (qsizetype i = 0; i < t.calls.size();) {
+        qsizetype n = 1;
+        while (i + n < t.calls.size() && t.calls.at(i + n) == t.calls.at(i))
+            ++n;
+        names << (n > 1 ? QStringLiteral("%1 x%2").arg(t.calls.at(i)).arg(n) : t.calls.at(i));
+        i += n;
+    }
+    if (!names.isEmpty())
+        text += QStringLiteral(": ") + names.join(u' ');
+    if (t.links > 0)
+        text += QStringLiteral("  new links %1").arg(t.links);
+    return text;
+}
 
 // Counts the round trips and the time of one action at a time.
 class Meter
@@ -177,7 +289,10 @@ public:
         // What the event loop does between two clicks: windows closed by the last action go.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_turns = relayTurns(m_control);
+        m_conns = relayTotal(m_control, "conns");
+        m_calls = CallLog::instance().mark();
         m_clock.start();
+        m_began = QTime::currentTime();
     }
 
     // Prints the action's line; later counts what the action left for the quiet moment after it
@@ -196,13 +311,15 @@ public:
         for (const Taken &t : parts) {
             sum.turns += t.turns;
             sum.ms += t.ms;
+            sum.calls += t.calls;
+            sum.links += t.links;
         }
-        say(QStringLiteral("roundtrips %1 %2  ms %3  budget %4%5")
+        say(QStringLiteral("roundtrips %1 %2  ms %3  budget %4%5%6")
                 .arg(action)
                 .arg(sum.turns)
                 .arg(sum.ms, 0, 'f', 1)
                 .arg(budget)
-                .arg(sum.turns > budget ? QStringLiteral("  OVER") : QString()));
+                .arg(sum.turns > budget ? QStringLiteral("  OVER") : QString(), callsText(sum)));
     }
 
     // A figure with no budget of its own: what follows an action while the user already sees its
@@ -210,11 +327,11 @@ public:
     Taken note(const QString &action, const QString &why)
     {
         const Taken t = taken();
-        say(QStringLiteral("roundtrips %1 %2  ms %3  (%4)")
+        say(QStringLiteral("roundtrips %1 %2  ms %3  (%4)%5")
                 .arg(action)
                 .arg(t.turns)
                 .arg(t.ms, 0, 'f', 1)
-                .arg(why));
+                .arg(why, callsText(t)));
         return t;
     }
 
@@ -222,11 +339,15 @@ public:
     void later(const QString &action)
     {
         const int before = relayTurns(m_control);
+        const qsizetype calls = CallLog::instance().mark();
         settle(1300);
+        Taken t;
+        t.calls = CallLog::instance().since(calls);
         say(QStringLiteral(
-                "roundtrips %1_later %2  (not waited for: the writes' commit after a quiet moment)")
+                "roundtrips %1_later %2  (not waited for: the writes' commit after a quiet moment)%3")
                 .arg(action)
-                .arg(relayTurns(m_control) - before));
+                .arg(relayTurns(m_control) - before)
+                .arg(callsText(t)));
     }
 
     quint16 control() const { return m_control; }
@@ -235,7 +356,14 @@ private:
     Taken taken() const
     {
         const double ms = m_clock.nsecsElapsed() / 1e6;
-        return {relayTurns(m_control) - m_turns, ms};
+        // VORN_TRACE=1: when each action ran, to be matched with a trace of the server's calls.
+        static const bool trace = qEnvironmentVariableIsSet("VORN_TRACE");
+        if (trace)
+            say(QStringLiteral("trace %1 .. %2")
+                    .arg(m_began.toString(QStringLiteral("HH:mm:ss.zzz")),
+                         QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))));
+        return {relayTurns(m_control) - m_turns, ms, CallLog::instance().since(m_calls),
+                relayTotal(m_control, "conns") - m_conns};
     }
 
     // later: how long to wait for what the action left for the quiet moment after it.
@@ -253,12 +381,15 @@ private:
         }
         if (t.turns > budget)
             text += QStringLiteral("  OVER") + (note.isEmpty() ? QString() : QStringLiteral(": ") + note);
-        say(text);
+        say(text + callsText(t));
     }
 
     quint16 m_control;
     int m_turns = 0;
+    int m_conns = 0;
+    qsizetype m_calls = 0;
     QElapsedTimer m_clock;
+    QTime m_began;
 };
 
 template <typename T> T *child(QObject *parent, const char *name)
@@ -620,6 +751,9 @@ int runChild(int argc, char *argv[])
     const quint16 control = quint16(QByteArray(argv[4]).toUInt());
     const QString photo = QString::fromLocal8Bit(argv[5]);
     const bool once = QByteArray(argv[6]) == "1";
+    // Before any channel exists: it applies to the channels made after it.
+    static CallInterceptorFactory calls;
+    grpc::experimental::RegisterGlobalClientInterceptorFactory(&calls);
     VornApplication app(argc, argv);
     Drive drive{
         .kind = kind, .size = size, .photo = photo, .once = once, .meter = Meter(control), .recorder = {}};
@@ -998,8 +1132,6 @@ int runParent(int argc, char *argv[])
     env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")));
-    if (qEnvironmentVariableIsSet("VORN_TRACE"))
-        env.insert(QStringLiteral("VORN_TRACE_CONTROL"), QString::number(control));
     // VORN_BENCH_SIZES="1000" runs one size only (while looking into one figure); "0" none.
     QList<int> sizes{1000, 10000};
     if (const QString only = qEnvironmentVariable("VORN_BENCH_SIZES"); !only.isEmpty()) {

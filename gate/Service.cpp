@@ -25,6 +25,8 @@ constexpr int kBatchRows = 1000;
 constexpr std::size_t kBatchBytes = 1 << 20;
 // After a cancel the statement normally stops at once; one that does not is cut off.
 constexpr auto kCancelGrace = std::chrono::milliseconds(1500);
+// What a slot's caller reads while nobody knows whom its attachment is bound to.
+const std::string kUnknownCaller = "?";
 // Password checks at once (each takes tens of megabytes for a moment).
 constexpr int kPasswordChecks = 4;
 // A verified session is trusted this long before the database is asked again.
@@ -211,7 +213,7 @@ grpc::Status Service::exec(grpc::ServerContext *ctx, Clock::time_point deadline,
         if (s->caller != wanted) {
             // The guards in the procedures check the caller this attachment is bound to; until
             // the binding is committed nobody knows whom it holds.
-            s->caller = "?";
+            s->caller = kUnknownCaller;
             session.call(gateProc("GATE_SET_CALLER"),
                          {caller.any() ? QVariant(QString(QLatin1Char(caller.kind))) : QVariant(),
                           caller.any() ? QVariant(caller.id) : QVariant(),
@@ -225,11 +227,14 @@ grpc::Status Service::exec(grpc::ServerContext *ctx, Clock::time_point deadline,
         try {
             fn(session);
         } catch (...) {
-            s->caller = "?";
-            if (session.hasTransaction(Session::Tra::Unit)) {
-                try {
-                    session.endTransaction(Session::Tra::Unit, false);
-                } catch (...) {
+            s->caller = kUnknownCaller;
+            // Nothing of a failed call stays open on an attachment that is lent again.
+            for (const Session::Tra kind : {Session::Tra::Unit, Session::Tra::Write}) {
+                if (session.hasTransaction(kind)) {
+                    try {
+                        session.endTransaction(kind, false);
+                    } catch (...) {
+                    }
                 }
             }
             throw;
@@ -238,7 +243,7 @@ grpc::Status Service::exec(grpc::ServerContext *ctx, Clock::time_point deadline,
             session.endTransaction(Session::Tra::Write, true);
         // A login binds the attachment to whomever it found: set the caller afresh next time.
         if (holdOn)
-            s->caller = "?";
+            s->caller = kUnknownCaller;
     });
 
     // The job works on the handler's own values: the handler waits for it to end in every case.

@@ -468,10 +468,17 @@ QVector<Invariant> checkInvariants(AdminLink &admin, const Fixture &fixture, con
 
     // Every answer was the session's own club's: lists hold only its rows, no call of its own was
     // refused as another's (a session mixed up with another), and another club's list asked for
-    // on purpose was refused.
+    // on purpose was refused. A call cut off by the fault itself may carry the refusal of an
+    // earlier statement on the dying link (Firebird's client reads what was left on it): counted
+    // apart, not a mix-up of sessions.
     {
         Findings f;
-        int lists = 0, rows = 0, probes = 0, refused = 0, unanswered = 0;
+        int lists = 0, rows = 0, probes = 0, refused = 0, unanswered = 0, cutOff = 0;
+        const bool fault = result.options.mode != Mode::Normal && result.faultStart > 0;
+        const auto duringFault = [&](const Record &r) {
+            return fault && r.endNs >= qint64(result.faultStart * 1e9) &&
+                   r.startNs <= qint64((result.faultEnd > 0 ? result.faultEnd : result.seconds) * 1e9);
+        };
         for (const Record &r : records) {
             if (r.op == Op::List && r.outcome == Outcome::Done) {
                 ++lists;
@@ -484,10 +491,15 @@ QVector<Invariant> checkInvariants(AdminLink &admin, const Fixture &fixture, con
                           .arg(r.owner)
                           .arg(r.foreignRows)
                           .arg(r.foreignRow));
-            if (r.op != Op::Foreign && r.exception == QLatin1String("VORN_NOT_ALLOWED"))
-                f.add(QStringLiteral("client %1's %2 of its own club was refused as another club's")
-                          .arg(r.client)
-                          .arg(opName(r.op)));
+            if (r.op != Op::Foreign && r.exception == QLatin1String("VORN_NOT_ALLOWED")) {
+                if (duringFault(r))
+                    ++cutOff;
+                else
+                    f.add(
+                        QStringLiteral("client %1's %2 of its own club at %3 s was refused as another club's")
+                            .arg(r.client)
+                            .arg(opName(r.op), seconds(r.startNs)));
+            }
             if (r.op != Op::Foreign)
                 continue;
             ++probes;
@@ -511,6 +523,15 @@ QVector<Invariant> checkInvariants(AdminLink &admin, const Fixture &fixture, con
                 .arg(refused)
                 .arg(probes)
                 .arg(unanswered));
+        if (cutOff > 0) {
+            Invariant i;
+            i.info = true;
+            i.name = QStringLiteral("calls cut off by the fault");
+            i.detail = QStringLiteral("%1 own calls failed with the refusal of an earlier statement "
+                                      "(VORN_NOT_ALLOWED) instead of the lost link")
+                           .arg(cutOff);
+            out << i;
+        }
     }
 
     const Options &o = result.options;
@@ -629,8 +650,11 @@ QVector<Invariant> checkInvariants(AdminLink &admin, const Fixture &fixture, con
         v.ok = server::validate(result.database, &output);
         if (!v.ok) {
             QStringList bad;
+            // "... : 1 ERRORS found" and the line that says what the error was ("Acquire relation
+            // lock failed" when a transaction kept the table for writing).
             for (const QString &line : output.split(u'\n'))
-                if (line.contains(QLatin1String("error"), Qt::CaseInsensitive))
+                if (line.contains(QLatin1String("error"), Qt::CaseInsensitive) ||
+                    line.contains(QLatin1String("fail"), Qt::CaseInsensitive))
                     bad << line.trimmed();
             v.detail = bad.isEmpty() ? output.right(300).trimmed() : bad.mid(0, 4).join(u"; ");
         } else {

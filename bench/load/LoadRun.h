@@ -109,8 +109,8 @@ struct Invariant
     bool info = false; // a figure worth knowing, not a rule
 };
 
-// Logins of one client as it made them (its first included), and the sessions the service
-// opened for its address.
+// The logins one client made itself (its first included): what the sessions the service opened
+// for its address are held against.
 struct Logins
 {
     int attempts = 0;
