@@ -78,6 +78,18 @@
 
 namespace {
 
+// A login straight to the local Firebird server, its password from the environment.
+data::ConnectionSettings onServer(const QString &db, const char *user, const char *passwordVariable)
+{
+    data::ConnectionSettings s;
+    s.server = QStringLiteral("127.0.0.1");
+    s.port = 3050;
+    s.database = db;
+    s.user = QLatin1String(user);
+    s.password = qEnvironmentVariable(passwordVariable);
+    return s;
+}
+
 const int kDelayMs = 10; // each way
 
 // Round trips a user action may take through the service.
@@ -990,12 +1002,7 @@ void serviceCosts(const QString &db)
     viaGate.address = QLatin1String(kGateListen);
     viaGate.certificate = QLatin1String(kGateCertificate);
     viaGate.timeoutSeconds = 60;
-    data::ConnectionSettings straight;
-    straight.server = QStringLiteral("127.0.0.1");
-    straight.port = 3050;
-    straight.database = db;
-    straight.user = QStringLiteral("VORN_CLIENT");
-    straight.password = qEnvironmentVariable("VORN_CLIENT_PASSWORD");
+    data::ConnectionSettings straight = onServer(db, "VORN_CLIENT", "VORN_CLIENT_PASSWORD");
     straight.timeoutSeconds = 60;
     data::Connection gate, direct;
     gate.setSettings(viaGate);
@@ -1077,12 +1084,7 @@ int runParent(int argc, char *argv[])
         f.write(picture);
     }
     {
-        data::ConnectionSettings admin;
-        admin.server = QStringLiteral("127.0.0.1");
-        admin.port = 3050;
-        admin.database = db;
-        admin.user = QStringLiteral("SYSDBA");
-        admin.password = qEnvironmentVariable("VORN_SYSDBA_PASSWORD");
+        const data::ConnectionSettings admin = onServer(db, "SYSDBA", "VORN_SYSDBA_PASSWORD");
         data::Connection conn;
         conn.setSettings(admin);
         conn.setBinding(
