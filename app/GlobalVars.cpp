@@ -17,6 +17,8 @@ void GlobalVars::resetForTests()
     CenterId = 0;
     CenterName.clear();
     CenterOwner.clear();
+    CenterColumns.clear();
+    CenterRows.clear();
     CurCompetId = 0;
     CurCompetName.clear();
     CurCompetStatus = 0;

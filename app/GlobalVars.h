@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 namespace data {
 struct Binding;
@@ -23,6 +26,10 @@ inline int DirectorApproved = 0;
 inline int CenterId = 0;
 inline QString CenterName;
 inline QString CenterOwner;
+// The dojang's record as the login found it (the login lookup's columns and rows), so the lists
+// need not run the login again; empty when no login window found it.
+inline QStringList CenterColumns;
+inline QList<QVariantList> CenterRows;
 inline int CurCompetId = 0;
 inline QString CurCompetName;
 inline int CurCompetStatus = 0;

@@ -217,7 +217,8 @@ int RunApplication(VornApplication &app, const QString &programFile)
     std::unique_ptr<TDataModule1> dataModule;
     std::unique_ptr<TfmCompetMain> mainWindow;
     try {
-        dataModule = std::make_unique<TDataModule1>(settings, GlobalVars::SessionBinding());
+        dataModule =
+            std::make_unique<TDataModule1>(settings, GlobalVars::SessionBinding(), login->connection());
         mainWindow = std::make_unique<TfmCompetMain>();
     } catch (const AppError &e) {
         Log::error(QStringLiteral("로그인 후 시작 실패: ") + e.message());
@@ -225,8 +226,9 @@ int RunApplication(VornApplication &app, const QString &programFile)
         return 1;
     }
     mainWindow->show();
-    // The login's attachment is not needed until the school search; it goes back to the server
-    // once the main window is up, so the user does not wait for its commit and detach.
+    // The login's attachment (when the data module did not go on with it) is not needed until the
+    // school search; it goes back to the server once the main window is up, so the user does not
+    // wait for its commit and detach.
     QTimer::singleShot(0, login.get(), [connection = login->connection()] { connection->close(); });
     app.setQuitOnLastWindowClosed(true);
     const int code = app.exec();

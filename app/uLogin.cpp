@@ -365,6 +365,12 @@ bool TfmLogin::CheckServerVersion()
 
 void TfmLogin::btnLoginClick()
 {
+    // A click that comes while the window's own call is still out (the version check as the
+    // window opens) is answered after it: the dialog cannot end before its loop runs.
+    if (UniConnectServer->isCalling()) {
+        UniConnectServer->afterCalls(this, SlotGuard::guarded([this] { btnLoginClick(); }));
+        return;
+    }
     if (edtSearchName->text().isEmpty()) {
         MessageService::show(this, QStringLiteral("이름을 입력하세요."));
         edtSearchName->setFocus();
@@ -420,6 +426,10 @@ void TfmLogin::btnLoginClick()
         return;
     }
     p.first();
+    CenterColumns.clear();
+    for (int c = 0; c < p.columnCount(); ++c)
+        CenterColumns << p.columnName(c);
+    CenterRows = p.rows();
     CenterId = p.fieldInt(QStringLiteral("ID"));
     CenterName = p.fieldString(QStringLiteral("CENTER_NAME"));
     CenterOwner = p.fieldString(QStringLiteral("C_NAME"));
@@ -429,6 +439,10 @@ void TfmLogin::btnLoginClick()
 
 void TfmLogin::btnAddUserClick()
 {
+    if (UniConnectServer->isCalling()) {
+        UniConnectServer->afterCalls(this, SlotGuard::guarded([this] { btnAddUserClick(); }));
+        return;
+    }
     // A sign-up logs in too: the same check as the login button.
     if (CheckServerVersion())
         return;

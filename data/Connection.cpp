@@ -409,6 +409,51 @@ Connection::Rows Connection::callHead(const ProcDef &def, const QVector<QVariant
     return rows;
 }
 
+QVector<Connection::Rows> Connection::callSelects(const QVector<Select> &rawCalls)
+{
+    QVector<Select> calls;
+    QStringList names;
+    for (const Select &c : rawCalls) {
+        if (c.def->kind != ProcKind::Select || (c.def->flags & ProcDef::Writes))
+            throw DbError(
+                QStringLiteral("%1은(는) 함께 읽을 수 있는 조회가 아닙니다.").arg(QLatin1String(c.def->name)),
+                DbError::Kind::Input);
+        calls << Select{c.def, checkedInputs(*c.def, c.inputs)};
+        names << QLatin1String(c.def->name);
+    }
+    QVector<Rows> out;
+    if (calls.isEmpty())
+        return out;
+    // Inside a unit each read goes the unit's way.
+    if (m_work == Work::Active) {
+        for (const Select &c : calls)
+            out << call(*c.def, c.inputs);
+        return out;
+    }
+    const auto detach = qScopeGuard([this] {
+        if (m_mode == Mode::Disconnected && m_work == Work::None)
+            close();
+    });
+    return run<QVector<Rows>>(names.join(u'+'), [calls](Session &s) { return s.callSelects(calls); });
+}
+
+bool Connection::takeOver(Connection &from)
+{
+    const auto sameService = [](const ConnectionSettings &a, const ConnectionSettings &b) {
+        return a.remote() && b.remote() && a.address.trimmed() == b.address.trimmed() &&
+               a.certificate.trimmed() == b.certificate.trimmed();
+    };
+    if (&from == this || m_session || m_work != Work::None || from.m_work != Work::None || from.isCalling() ||
+        !from.m_session || !from.m_session->attached() || !sameService(m_settings, from.m_settings))
+        return false;
+    from.m_flushTimer.stop();
+    m_session = std::move(from.m_session);
+    m_token = from.m_token;
+    // The other connection starts afresh: its next call opens a link with no session.
+    from.m_token = std::make_shared<RemoteToken>();
+    return true;
+}
+
 QVector<QVector<QVariant>> Connection::fetchRest(const std::shared_ptr<PendingRows> &rest)
 {
     if (rest->session.lock() != m_session || !m_session)

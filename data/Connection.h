@@ -94,6 +94,18 @@ public:
     // work, and when detached between calls, all rows come at once.
     Rows callHead(const ProcDef &def, const QVector<QVariant> &inputs, std::shared_ptr<PendingRows> *rest);
     QVector<QVector<QVariant>> fetchRest(const std::shared_ptr<PendingRows> &rest);
+    // Several selects answered together, their rows in the calls' order: one request to the
+    // association's service (Firebird takes them one after the other). All rows come at once.
+    struct Select
+    {
+        const ProcDef *def = nullptr;
+        QVector<QVariant> inputs;
+    };
+    QVector<Rows> callSelects(const QVector<Select> &calls);
+    // Goes on with from's link and service session (the login window's, once its login found the
+    // user): no second handshake and no second login. Only between connections to the same
+    // service while neither is in the middle of a call or a unit; false when it could not.
+    bool takeOver(Connection &from);
     // From any thread, without waiting; the connection may be gone already.
     static void dropRest(const std::shared_ptr<PendingRows> &rest);
     // Whether a call is waiting for the server (the window may be repainting meanwhile).

@@ -632,7 +632,7 @@ Connection::Rows RemoteSession::loginStaff(const QVector<QVariant> &inputs)
     return rows;
 }
 
-void RemoteSession::runUnit(const std::vector<Buffered> &calls)
+std::vector<Connection::Rows> RemoteSession::runUnit(const std::vector<Buffered> &calls)
 {
     pb::Unit request;
     for (const Buffered &b : calls)
@@ -650,6 +650,30 @@ void RemoteSession::runUnit(const std::vector<Buffered> &calls)
             e.setCall(QLatin1String(calls[std::size_t(i)].def.name));
         throw e;
     }
+    std::vector<Connection::Rows> out(calls.size());
+    for (int i = 0; i < reply.results_size() && std::size_t(i) < calls.size(); ++i) {
+        const pb::Part &part = reply.results(i);
+        const ProcDef &def = calls[std::size_t(i)].def;
+        Connection::Rows &rows = out[std::size_t(i)];
+        for (const std::string &c : part.columns())
+            rows.columns << QString::fromStdString(c);
+        if (rows.columns.isEmpty())
+            for (const ColumnDef &c : def.outputs)
+                rows.columns << QLatin1String(c.name);
+        for (const pb::Row &r : part.rows())
+            rows.rows << wire::takeRow(r, def.outputs);
+    }
+    return out;
+}
+
+QVector<Connection::Rows> RemoteSession::callSelects(const QVector<Connection::Select> &calls)
+{
+    std::vector<Buffered> unit;
+    unit.reserve(std::size_t(calls.size()));
+    for (const Connection::Select &c : calls)
+        unit.push_back({*c.def, c.inputs});
+    std::vector<Connection::Rows> rows = runUnit(unit);
+    return QVector<Connection::Rows>(rows.begin(), rows.end());
 }
 
 Connection::Rows RemoteSession::call(const ProcDef &def, const QVector<QVariant> &inputs, Tra kind, bool,

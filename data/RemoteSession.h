@@ -52,6 +52,8 @@ public:
     Connection::Rows call(const ProcDef &def, const QVector<QVariant> &inputs, Tra kind,
                           bool headOnly = false, quint64 *tail = nullptr) override;
     void callMany(const ProcDef &def, const QVector<QVector<QVariant>> &rows, Tra kind) override;
+    // One unit of selects: one request, committed by the service.
+    QVector<Connection::Rows> callSelects(const QVector<Connection::Select> &calls) override;
     QVector<QVector<QVariant>> fetchRest(quint64 id) override;
     void dropRest(quint64 id) override;
     void endTransaction(Tra kind, bool commit) override;
@@ -77,7 +79,8 @@ private:
     [[noreturn]] void raise(const grpc::Status &status);
     Connection::Rows run(const ProcDef &def, const QVector<QVariant> &inputs);
     Connection::Rows loginStaff(const QVector<QVariant> &inputs);
-    void runUnit(const std::vector<Buffered> &calls);
+    // The rows of each call, in order.
+    std::vector<Connection::Rows> runUnit(const std::vector<Buffered> &calls);
     void connect(int budgetMs);
 
     const ConnectionSettings m_settings;

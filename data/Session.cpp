@@ -10,6 +10,15 @@ std::atomic<int> &Session::atWork()
     return n;
 }
 
+QVector<Connection::Rows> Session::callSelects(const QVector<Connection::Select> &calls)
+{
+    QVector<Connection::Rows> out;
+    out.reserve(calls.size());
+    for (const Connection::Select &c : calls)
+        out << call(*c.def, c.inputs, Tra::Read);
+    return out;
+}
+
 void Session::start()
 {
     std::thread([self = shared_from_this()] { self->loop(); }).detach();

@@ -63,6 +63,9 @@ public:
     virtual Connection::Rows call(const ProcDef &def, const QVector<QVariant> &inputs, Tra kind,
                                   bool headOnly = false, quint64 *tail = nullptr) = 0;
     virtual void callMany(const ProcDef &def, const QVector<QVector<QVariant>> &rows, Tra kind) = 0;
+    // Selects outside a unit, their whole rows in order; one after the other unless the other
+    // side takes them in one request.
+    virtual QVector<Connection::Rows> callSelects(const QVector<Connection::Select> &calls);
     virtual QVector<QVector<QVariant>> fetchRest(quint64 id) = 0;
     virtual void dropRest(quint64 id) = 0;
     virtual void endTransaction(Tra kind, bool commit) = 0;

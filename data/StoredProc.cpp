@@ -187,6 +187,44 @@ void StoredProc::requeryCached()
     m_caching = false;
 }
 
+void StoredProc::requeryTogether(const QList<StoredProc *> &procs)
+{
+    if (procs.isEmpty())
+        return;
+    Connection *connection = procs.first()->m_connection;
+    QVector<Connection::Select> calls;
+    for (StoredProc *p : procs) {
+        if (!p->m_connection || p->m_connection != connection)
+            throw DbError(QStringLiteral("%1: 함께 읽는 조회는 같은 연결이어야 합니다.").arg(p->objectName()),
+                          DbError::Kind::Input);
+        calls << Connection::Select{p->m_def, p->m_inputs};
+    }
+    QVector<Connection::Rows> results = connection->callSelects(calls);
+    QStringList keys;
+    for (int i = 0; i < procs.size(); ++i) {
+        keys << procs[i]->cacheKey();
+        procs[i]->m_cache.insert(keys.last(), results[i]);
+    }
+    for (int i = 0; i < procs.size(); ++i) {
+        StoredProc *p = procs[i];
+        // A view told of an earlier one's rows may have asked this one for other inputs already.
+        if (p->cacheKey() != keys[i])
+            continue;
+        p->dropRest();
+        ++p->m_load;
+        p->take(std::move(results[i]));
+        emit p->completed();
+    }
+}
+
+void StoredProc::showRows(Connection::Rows rows)
+{
+    dropRest();
+    ++m_load;
+    take(std::move(rows));
+    emit completed();
+}
+
 void StoredProc::open()
 {
     if (m_def->kind != ProcKind::Select)

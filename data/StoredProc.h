@@ -41,6 +41,14 @@ public:
     // without a call (for details shown while the focus moves through a list).
     void requeryCached();
     void clearCache() { m_cache.clear(); }
+    // Runs every one of procs with its current inputs, all on the first one's connection in one
+    // request (Connection::callSelects); each is left open on its own rows, which
+    // requeryCached() then gives again for the same inputs. When the request fails none of them
+    // changes.
+    static void requeryTogether(const QList<StoredProc *> &procs);
+    // Shows rows this procedure gave earlier elsewhere (another window's copy) as its answer,
+    // without a call.
+    void showRows(Connection::Rows rows);
     // Executes a procedure that returns nothing.
     void execute();
     // Executes a procedure that stores a new record under a key the client made (keyInput):

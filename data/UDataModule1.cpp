@@ -47,6 +47,11 @@ TDataModule1::TDataModule1(const data::Binding &binding, QObject *parent)
 
 TDataModule1::TDataModule1(const data::ConnectionSettings &settings, const data::Binding &binding,
                            QObject *parent)
+    : TDataModule1(settings, binding, nullptr, parent)
+{}
+
+TDataModule1::TDataModule1(const data::ConnectionSettings &settings, const data::Binding &binding,
+                           data::Connection *login, QObject *parent)
     : QObject(parent)
 {
     setObjectName(QStringLiteral("DataModule1"));
@@ -58,7 +63,7 @@ TDataModule1::TDataModule1(const data::ConnectionSettings &settings, const data:
         if (p->def().kind == data::ProcKind::Select)
             m_sources.insert(p->objectName(), new data::ResultSetModel(p, this));
     }
-    DataModuleCreate(settings, binding);
+    DataModuleCreate(settings, binding, login);
     if (!DataModule1)
         DataModule1 = this;
 }
@@ -69,25 +74,42 @@ TDataModule1::~TDataModule1()
         DataModule1 = nullptr;
 }
 
-void TDataModule1::DataModuleCreate(const data::ConnectionSettings &settings, const data::Binding &binding)
+void TDataModule1::DataModuleCreate(const data::ConnectionSettings &settings, const data::Binding &binding,
+                                    data::Connection *login)
 {
     UniConnection1->setSettings(settings);
     UniConnection1->setMode(data::Connection::Mode::Persistent);
     UniConnection1->setBinding(binding);
-    UniConnection1->open();
-    // Each lookup is fetched once. The full school list (SCHOOL_MEMBER_SEL) is not: no window
-    // shows this copy, and it can be long; it opens when somebody asks for it.
+    // On the association's service the login window's link already holds the user's session.
+    if (!login || !UniConnection1->takeOver(*login))
+        UniConnection1->open();
+    // Each lookup is fetched once, all in one request with the association's details. The full
+    // school list (SCHOOL_MEMBER_SEL) is not: no window shows this copy, and it can be long; it
+    // opens when somebody asks for it.
+    QList<data::StoredProc *> lookups;
     for (const char *lookup : {"ATHLETE_WEIGHT_LOOKUP", "APPLIED_KIND_LOOKUP", "REGISTED_DIRECTOR_LOOK"})
-        proc(QLatin1String(lookup)).requery();
-    ReadAssociationDetails();
+        lookups << &proc(QLatin1String(lookup));
+    try {
+        data::StoredProc::requeryTogether(
+            lookups + QList<data::StoredProc *>{&proc(QStringLiteral("ASSOCIATION_INFO_SEL"))});
+        ReadAssociationDetails(false);
+        return;
+    } catch (const data::DbError &e) {
+        if (e.kind() == data::DbError::Kind::Connection || e.kind() == data::DbError::Kind::Timeout)
+            throw;
+        // A server without the details' lookup: the lookups alone, the details said missing.
+    }
+    data::StoredProc::requeryTogether(lookups);
+    ReadAssociationDetails(true);
 }
 
-void TDataModule1::ReadAssociationDetails()
+void TDataModule1::ReadAssociationDetails(bool read)
 {
     AssociationInfo details;
     try {
         data::StoredProc &p = proc(QStringLiteral("ASSOCIATION_INFO_SEL"));
-        p.requery();
+        if (read)
+            p.requery();
         if (p.recordCount() > 0) {
             details.name = p.fieldString(QStringLiteral("A_NAME"));
             details.addressLine1 = p.fieldString(QStringLiteral("ADDRESS1"));

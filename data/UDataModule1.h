@@ -20,6 +20,10 @@ public:
     explicit TDataModule1(const data::Binding &binding, QObject *parent = nullptr);
     TDataModule1(const data::ConnectionSettings &settings, const data::Binding &binding,
                  QObject *parent = nullptr);
+    // login: the login window's connection, whose link and service session this one goes on with
+    // when both reach the association's service.
+    TDataModule1(const data::ConnectionSettings &settings, const data::Binding &binding,
+                 data::Connection *login, QObject *parent = nullptr);
     ~TDataModule1() override;
 
     data::Connection *UniConnection1 = nullptr;
@@ -35,12 +39,14 @@ public:
     // numbers) and re-runs the list only when something changed.
     void UpdateAthleteIndexNo();
 
-    // Reads the association's details (ASSOCIATION_INFO_SEL) for the printouts and fee boxes;
-    // done once when the data module connects.
-    void ReadAssociationDetails();
+    // Takes the association's details (ASSOCIATION_INFO_SEL) for the printouts and fee boxes;
+    // done once when the data module connects. read: run the lookup first (it was not read with
+    // the others).
+    void ReadAssociationDetails(bool read = true);
 
 private:
-    void DataModuleCreate(const data::ConnectionSettings &settings, const data::Binding &binding);
+    void DataModuleCreate(const data::ConnectionSettings &settings, const data::Binding &binding,
+                          data::Connection *login);
 
     QHash<QString, data::StoredProc *> m_procs;
     QHash<QString, data::ResultSetModel *> m_sources;

@@ -193,6 +193,9 @@ void TfmCenterRegist::SaveCenter()
     upd.setParam(QStringLiteral("EMAIL"), edtEmail->text());
     upd.setParam(QStringLiteral("BIGO"), edtBigo->text());
     upd.execute();
+    // The lists show the dojang as the login found it; after a change they read it again.
+    if (numberOrZero(edtID) == CenterId)
+        CenterRows.clear();
     REGISTED_CENTER_SEL_SEARCHALL->refresh();
 }
 

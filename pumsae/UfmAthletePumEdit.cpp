@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -481,26 +482,39 @@ void TfmAthletePumEdit::FormShow()
     data::StoredProc &kinds = DataModule1->proc(QStringLiteral("APPLIED_KIND_SEL"));
     kinds.setParam(QStringLiteral("C_ID"), CurCompetId);
     kinds.setParam(QStringLiteral("KIND"), 1);
-    kinds.requery();
-    gridCategory->focusRow(0);
+    // Each category's events are read once while the editor is open.
+    data::StoredProc &weights = DataModule1->proc(QStringLiteral("ATHLETE_WEIGHT_SEL"));
+    weights.clearCache();
+    {
+        // The focus moves while the categories arrive; their events are read once it has settled.
+        const QScopedValueRollback<bool> settling(m_settling, true);
+        if (IS_EDIT_MODE) {
+            // The entry's categories, its category's events and its team's members in one request.
+            weights.setParam(QStringLiteral("CAT_ID"), CATEGORY_ID);
+            setMemberParams();
+            data::StoredProc::requeryTogether({&kinds, &weights, APPLIED_TEAM_ATHLETE_SEL});
+        } else {
+            kinds.requery();
+        }
+        if (!gridCategory->locate(QStringLiteral("ID"), CATEGORY_ID))
+            gridCategory->focusRow(0);
+    }
     // The focus handler loads the events of the focused category and shows its page.
     gridCategoryFocusedRecordChanged();
-    if (gridCategory->locate(QStringLiteral("ID"), CATEGORY_ID))
-        gridCategoryFocusedRecordChanged();
     gridWeight->locate(QStringLiteral("ID"), WEIGHT_ID);
     InitMemberRows();
     if (IS_EDIT_MODE)
-        FillTeamMembers();
+        FillTeamMembers(false);
 }
 
 void TfmAthletePumEdit::gridCategoryFocusedRecordChanged()
 {
-    if (!m_shown)
+    if (!m_shown || m_settling)
         return;
     data::StoredProc &weights = DataModule1->proc(QStringLiteral("ATHLETE_WEIGHT_SEL"));
     const QVariant id = categoryId();
     weights.setParam(QStringLiteral("CAT_ID"), id.isValid() ? id : QVariant(0));
-    weights.requery();
+    weights.requeryCached();
     gridWeight->focusRow(0);
     showPageOf(gridCategory->focusedValue(QStringLiteral("K_GROUP")).toInt());
 }
@@ -519,11 +533,18 @@ void TfmAthletePumEdit::InitMemberRows()
     gridAthlete->setUpdatesEnabled(true);
 }
 
-void TfmAthletePumEdit::FillTeamMembers()
+void TfmAthletePumEdit::setMemberParams()
 {
     APPLIED_TEAM_ATHLETE_SEL->setParam(QStringLiteral("T_JONGMOK"), 1);
     APPLIED_TEAM_ATHLETE_SEL->setParam(QStringLiteral("T_A_GUID"), ATHLETE_GUID);
-    APPLIED_TEAM_ATHLETE_SEL->requery();
+}
+
+void TfmAthletePumEdit::FillTeamMembers(bool read)
+{
+    if (read) {
+        setMemberParams();
+        APPLIED_TEAM_ATHLETE_SEL->requery();
+    }
     gridAthlete->setUpdatesEnabled(false);
     const int n = std::min(APPLIED_TEAM_ATHLETE_SEL->recordCount(), int(TMemberGrid::kRows));
     for (int r = 0; r < n; ++r) {

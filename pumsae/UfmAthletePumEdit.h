@@ -107,7 +107,10 @@ private:
     void buildLayout();
     void showPageOf(int kGroup);
     void InitMemberRows();
-    void FillTeamMembers();
+    // The members of the edited team into the grid; read: ask the server first (else they came
+    // with the editor's first request).
+    void FillTeamMembers(bool read = true);
+    void setMemberParams();
 
     ResultGrid *gridCategory = nullptr;
     ResultGrid *gridWeight = nullptr;
@@ -119,4 +122,5 @@ private:
     QPushButton *cxButton2 = nullptr;
     data::StoredProc *APPLIED_TEAM_ATHLETE_SEL = nullptr;
     bool m_shown = false;
+    bool m_settling = false; // the categories are arriving; the focus is not final yet
 };

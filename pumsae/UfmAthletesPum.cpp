@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <memory>
@@ -234,7 +235,11 @@ void TfmAthletesPum::FormShow()
 
     REGISTED_CENTER_SEL_SEARCH->setParam(QStringLiteral("NAME"), LoginName);
     REGISTED_CENTER_SEL_SEARCH->setParam(QStringLiteral("JUMIN"), LoginBirth);
-    REGISTED_CENTER_SEL_SEARCH->requery();
+    // The dojang as the login found it: the login lookup is not run again.
+    if (!CenterRows.isEmpty())
+        REGISTED_CENTER_SEL_SEARCH->showRows({CenterColumns, CenterRows});
+    else
+        REGISTED_CENTER_SEL_SEARCH->requery();
     gridCenter->focusRow(0);
     CurSchoolId = gridCenter->focusedValue(QStringLiteral("ID")).toInt();
 
@@ -262,7 +267,21 @@ void TfmAthletesPum::gridCenterFocusedRecordChanged()
 
 void TfmAthletesPum::gridAthleteFocusedRecordChanged()
 {
-    LoadTeamMembers();
+    if (m_listLoading)
+        loadTeamMembersAfterList();
+    else
+        LoadTeamMembers();
+}
+
+void TfmAthletesPum::loadTeamMembersAfterList()
+{
+    if (m_membersDeferred)
+        return;
+    m_membersDeferred = true;
+    DataModule1->UniConnection1->afterCalls(this, SlotGuard::guarded([this] {
+                                                m_membersDeferred = false;
+                                                LoadTeamMembers();
+                                            }));
 }
 
 void TfmAthletesPum::LoadAthleteList(int competId, int centerId)
@@ -276,6 +295,7 @@ void TfmAthletesPum::RefreshList()
 {
     // Members are fetched again for what the new list holds: another client may have changed them.
     APPLIED_TEAM_ATHLETE_SEL->clearCache();
+    const QScopedValueRollback<bool> loading(m_listLoading, true);
     loadAthletes([this] { APPLIED_ATHLETE2_SEL->requery(); }, gridCenter, gridAthlete);
 }
 

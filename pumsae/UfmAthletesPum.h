@@ -69,12 +69,17 @@ private:
     static void putEntry(data::StoredProc &proc, const TfmAthletePumEdit &editor, bool team);
     void ApplyCompetStatus();
     void LoadTeamMembers();
+    // The focused team's members once no call is waiting: after a list has loaded, the user sees
+    // the list without waiting for them.
+    void loadTeamMembersAfterList();
     void takeCompetRow();
     int runEditor(TfmAthletePumEdit &editor);
     // Inserts the editor's complete member rows under a team entry's key.
     void insertMembers(const TfmAthletePumEdit &editor, const QString &guid);
 
     bool IS_OPENED = false;
+    bool m_listLoading = false;     // the list is being read: the focus follows it
+    bool m_membersDeferred = false; // a members' load waits for the list
 
     ResultGrid *gridCenter = nullptr;
     ResultGrid *gridAthlete = nullptr;

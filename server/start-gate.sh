@@ -81,7 +81,8 @@ offset=$(stat -c %s "$LOG_FILE")
 echo "== $(date '+%Y-%m-%d %H:%M:%S') start-gate.sh: $gate --config $config" >>"$LOG_FILE"
 
 # setpriv and env exec, so $! is the service's own PID. The service gets a clean environment:
-# nothing of the caller's (such as VORN_SYSDBA_PASSWORD) reaches it.
+# nothing of the caller's (such as VORN_SYSDBA_PASSWORD) reaches it, but the sanitizers' options
+# of a sanitizer build under test (its leak suppressions).
 # Nor any open file of the caller's: a lock the caller holds would otherwise stay held for as
 # long as the service runs.
 (
@@ -92,6 +93,8 @@ echo "== $(date '+%Y-%m-%d %H:%M:%S') start-gate.sh: $gate --config $config" >>"
     done
     exec setpriv --reuid="$USER_NAME" --regid="$USER_NAME" --init-groups --no-new-privs \
         env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME=/ \
+        ${ASAN_OPTIONS:+"ASAN_OPTIONS=$ASAN_OPTIONS"} ${LSAN_OPTIONS:+"LSAN_OPTIONS=$LSAN_OPTIONS"} \
+        ${UBSAN_OPTIONS:+"UBSAN_OPTIONS=$UBSAN_OPTIONS"} \
         "$gate" --config "$config" </dev/null >>"$LOG_FILE" 2>&1
 ) &
 pid=$!

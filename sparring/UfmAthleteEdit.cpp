@@ -139,20 +139,26 @@ void TfmAthleteEdit::FormShow()
     const int keep = categoryKey();
     fill(cbCategory, QStringLiteral("APPLIED_KIND_SEL"), QStringLiteral("K_NAME"));
     selectKey(cbCategory, keep);
+    // Each category's weight classes are read once while the editor is open.
+    DataModule1->proc(QStringLiteral("ATHLETE_WEIGHT_SEL")).clearCache();
     cxLookupComboBox1PropertiesEditValueChanged();
 }
 
 void TfmAthleteEdit::cxLookupComboBox1PropertiesEditValueChanged()
 {
-    data::StoredProc &weights = DataModule1->proc(QStringLiteral("ATHLETE_WEIGHT_SEL"));
-    weights.setParam(QStringLiteral("CAT_ID"), categoryKey());
-    if (!weights.isOpen())
-        weights.open();
-    else
-        weights.refresh();
     // A weight class kept from another category would be stored with the wrong category:
     // keep the choice only when the new category offers it.
     const int keep = weightKey();
+    if (categoryKey() <= 0) {
+        // No category, no weight classes: nothing to ask the server.
+        const QSignalBlocker block(lcbWeight);
+        lcbWeight->clear();
+        lcbWeight->setCurrentIndex(-1);
+        return;
+    }
+    data::StoredProc &weights = DataModule1->proc(QStringLiteral("ATHLETE_WEIGHT_SEL"));
+    weights.setParam(QStringLiteral("CAT_ID"), categoryKey());
+    weights.requeryCached();
     fill(lcbWeight, QStringLiteral("ATHLETE_WEIGHT_SEL"), QStringLiteral("W_NAME"));
     selectKey(lcbWeight, keep);
 }

@@ -231,21 +231,20 @@ void TfmAthletes::closeEvent(QCloseEvent *event)
         IS_OPENED = false;
 }
 
-void TfmAthletes::openCompetitions()
+void TfmAthletes::openCompetitions(const QList<data::StoredProc *> &with)
 {
     data::StoredProc &compet = DataModule1->proc(QStringLiteral("COMPETITIONS_SEL_SHOW"));
-    OpenOrRefresh(compet);
+    data::StoredProc::requeryTogether(QList<data::StoredProc *>{&compet} + with);
     compet.first();
     takeCompetition();
 }
 
 void TfmAthletes::FormShow()
 {
-    openCompetitions();
     data::StoredProc &schools = DataModule1->proc(QStringLiteral("DIRECTORS_ASSIGNSCHOOL_SEL"));
     schools.setParam(QStringLiteral("REG_YEAR"), RegYear);
     schools.setParam(QStringLiteral("DIR_ID"), DirectorId);
-    OpenOrRefresh(schools);
+    openCompetitions({&schools});
     schools.first();
     const bool any = schools.recordCount() > 0;
     CurAssignDirectorId = any ? schools.fieldInt(QStringLiteral("DIRECTOR_ID")) : 0;
@@ -406,12 +405,15 @@ void TfmAthletes::btnAthleteDelClick()
     // the photo call finds nothing left, and the list is read once more to show the new numbers.
     if (!saved(
             [&] {
-                data::StoredProc &del = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_DEL"));
-                del.setParam(QStringLiteral("ID"), id);
-                del.execute();
-                data::StoredProc &pic = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_PICTURE_DEL"));
-                pic.setParam(QStringLiteral("A_GUID"), guid);
-                pic.execute();
+                // One request: both or neither.
+                data::runInUnit(*DataModule1->UniConnection1, [&] {
+                    data::StoredProc &del = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_DEL"));
+                    del.setParam(QStringLiteral("ID"), id);
+                    del.execute();
+                    data::StoredProc &pic = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_PICTURE_DEL"));
+                    pic.setParam(QStringLiteral("A_GUID"), guid);
+                    pic.execute();
+                });
             },
             false))
         return;

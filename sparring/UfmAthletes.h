@@ -50,8 +50,9 @@ protected:
     // A closed window (freed a moment later) no longer follows the shared lists: the window
     // opened in its place refreshes them, and this one must not load its entries again.
     void closeEvent(QCloseEvent *event) override;
-    // Opening steps 1 to 3: competitions, the three competition values, the caption.
-    void openCompetitions();
+    // Opening steps 1 to 3: competitions, the three competition values, the caption. with: the
+    // window's other opening lookups (inputs set), read in the same request.
+    void openCompetitions(const QList<data::StoredProc *> &with = {});
     // The official an added entry belongs to.
     virtual int newEntryDirectorId() const;
     // "도장명:" on the printed confirmation.

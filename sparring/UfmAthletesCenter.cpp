@@ -102,12 +102,21 @@ bool TfmAthletesCenter::eventFilter(QObject *watched, QEvent *event)
     return TfmAthletes::eventFilter(watched, event);
 }
 
+QList<data::StoredProc *> TfmAthletesCenter::centerLookups()
+{
+    for (data::StoredProc *p : {SCHOOL_MEMBER_SEL_CENTERID, REGISTED_DIRECTOR_SEL_CENTERID})
+        p->setParam(QStringLiteral("CENTER_NO"), CenterId);
+    return {SCHOOL_MEMBER_SEL_CENTERID, REGISTED_DIRECTOR_SEL_CENTERID};
+}
+
 void TfmAthletesCenter::loadCenterIds()
 {
-    SCHOOL_MEMBER_SEL_CENTERID->setParam(QStringLiteral("CENTER_NO"), CenterId);
-    OpenOrRefresh(*SCHOOL_MEMBER_SEL_CENTERID);
-    REGISTED_DIRECTOR_SEL_CENTERID->setParam(QStringLiteral("CENTER_NO"), CenterId);
-    OpenOrRefresh(*REGISTED_DIRECTOR_SEL_CENTERID);
+    data::StoredProc::requeryTogether(centerLookups());
+    takeCenterIds();
+}
+
+void TfmAthletesCenter::takeCenterIds()
+{
     CurAssignDirectorId = REGISTED_DIRECTOR_SEL_CENTERID->recordCount() > 0
                               ? REGISTED_DIRECTOR_SEL_CENTERID->value(0, QStringLiteral("ID")).toInt()
                               : 0;
@@ -118,8 +127,9 @@ void TfmAthletesCenter::loadCenterIds()
 
 void TfmAthletesCenter::FormShow()
 {
-    openCompetitions();
-    loadCenterIds();
+    // The competitions and the dojang's team record in one request.
+    openCompetitions(centerLookups());
+    takeCenterIds();
     LoadAthleteList(CurCompetId, CurAssignDirectorId, CurSchoolId);
     IS_OPENED = true;
     PanelMSG->setVisible(gridSchool->rowCount() == 0);

@@ -30,7 +30,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The dojang's team record and its official, inputs set (read with the competitions at first).
+    QList<data::StoredProc *> centerLookups();
     void loadCenterIds();
+    void takeCenterIds();
     void placePanel();
 
     data::StoredProc *SCHOOL_MEMBER_SEL_CENTERID = nullptr;

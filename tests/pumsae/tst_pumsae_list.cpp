@@ -395,7 +395,8 @@ private slots:
         w->btnAthleteEditClick();
         QCOMPARE(seen.value(0), (QStringList{"송유나", "조민재", "권나윤", ""}));
         QCOMPARE(fx.members(guid), (QStringList{"1 조민재 1509083672735", "2 새멤버 1202024123455"}));
-        QCOMPARE(w->teamGrid()->rowCount(), 2);
+        // The list shows at once; the focused team's members follow it.
+        QTRY_COMPARE(w->teamGrid()->rowCount(), 2);
         QCOMPARE(w->teamGrid()->displayText(0, "gridTeamTEAM_NAME"), QStringLiteral("한마음A2"));
         QCOMPARE(w->teamGrid()->displayText(0, "gridTeamTEAM_NO"), QStringLiteral("5"));
         QCOMPARE(athletes()->focusedValue(QStringLiteral("A_GUID")).toString(), guid);

@@ -10,6 +10,7 @@
 #include "data/UDataModule1.h"
 #include "officials/NameTag.h"
 #include "officials/UfmCoachRegist.h"
+#include "pumsae/UfmAthletesPum.h"
 #include "sparring/UEntryConfirm.h"
 #include "sparring/UfmAthleteEdit.h"
 #include "sparring/UfmAthletes.h"
@@ -70,6 +71,23 @@ class TestServerFlows : public QObject
         });
     }
 
+    // The service's open sessions of one official ('D') or dojang ('C'), read as the administrator.
+    int sessionsOf(char kind, int id) const
+    {
+        QString out;
+        if (!m_server->isql(
+                QStringLiteral("SYSDBA"), qEnvironmentVariable("VORN_SYSDBA_PASSWORD"),
+                QStringLiteral("SET HEADING OFF;\nSELECT COUNT(*) FROM GATE_SESSION WHERE CALLER_KIND "
+                               "= '%1' AND CALLER_ID = %2;\n")
+                    .arg(QLatin1Char(kind))
+                    .arg(id),
+                &out)) {
+            qWarning("isql: %s", qPrintable(out));
+            return -1;
+        }
+        return out.trimmed().toInt();
+    }
+
 private slots:
     void initTestCase() { VORN_START_TEST_SERVER(m_server); }
     void init() { GlobalVars::resetForTests(); }
@@ -127,6 +145,45 @@ private slots:
         QCOMPARE(LoginMode, 0);
         QCOMPARE(DirectorId, 1);
         QSettings().remove(QStringLiteral("Server"));
+    }
+
+    // The login window's link and session go on in the data module: no second login, the lookups
+    // and the association's details come in one request, and the dojang's list shows the dojang
+    // as the login found it without logging in again.
+    void dataModuleGoesOnWithTheLoginsSession()
+    {
+        const QString binary = qEnvironmentVariable("VORN_APP_BINARY");
+        if (binary.isEmpty())
+            QSKIP("VORN_APP_BINARY not set (run through CTest)");
+        MessageService::Recorder rec;
+        TfmLogin login(m_server->client());
+        login.setProgramFile(binary);
+        login.show();
+        QTRY_VERIFY(!login.connection()->isCalling());
+        login.findChild<QRadioButton *>(QStringLiteral("rbCenter"))->setChecked(true);
+        login.findChild<QLineEdit *>(QStringLiteral("edtSearchName"))->setText(QStringLiteral("박지훈"));
+        login.findChild<QLineEdit *>(QStringLiteral("edtSearchBirth"))->setText(QStringLiteral("760215"));
+        login.findChild<QPushButton *>(QStringLiteral("btnLogin"))->click();
+        QTRY_COMPARE(login.result(), int(QDialog::Accepted));
+        QVERIFY2(rec.shown.isEmpty(), qPrintable(rec.lastText()));
+        const int sessions = sessionsOf('C', CenterId);
+        QVERIFY(sessions > 0);
+
+        TDataModule1 dm(m_server->client(), GlobalVars::SessionBinding(), login.connection());
+        QVERIFY(dm.UniConnection1->isConnected());
+        QVERIFY(!login.connection()->isConnected());
+        QVERIFY(dm.proc(QStringLiteral("APPLIED_KIND_LOOKUP")).recordCount() > 0);
+        QVERIFY(dm.proc(QStringLiteral("ATHLETE_WEIGHT_LOOKUP")).recordCount() > 0);
+        QVERIFY(dm.proc(QStringLiteral("ASSOCIATION_INFO_SEL")).isOpen());
+
+        TfmAthletesPum w;
+        w.show();
+        auto *centers = w.findChild<ResultGrid *>(QStringLiteral("gridCenter"));
+        QCOMPARE(centers->rowCount(), 1);
+        QCOMPARE(centers->focusedValue(QStringLiteral("ID")).toInt(), CenterId);
+        QCOMPARE(centers->focusedValue(QStringLiteral("CENTER_NAME")).toString(), CenterName);
+        QVERIFY2(rec.shown.isEmpty(), qPrintable(rec.lastText()));
+        QCOMPARE(sessionsOf('C', CenterId), sessions);
     }
 
     // Entries added, edited and deleted through the list window; the server renumbers, keeps the
