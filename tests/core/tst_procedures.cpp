@@ -458,6 +458,47 @@ private slots:
         QCOMPARE(DataModule1, &dm);
     }
 
+    // Reads asked together give each procedure the rows it gives alone, in order, and leave each
+    // open on them; a write among them is refused before anything runs.
+    void readsTogetherMatchReadsAlone()
+    {
+        StoredProc kinds(m_conn.get(), QStringLiteral("APPLIED_KIND_SEL"));
+        kinds.setParam(QStringLiteral("C_ID"), 1);
+        kinds.setParam(QStringLiteral("KIND"), 0);
+        StoredProc weights(m_conn.get(), QStringLiteral("ATHLETE_WEIGHT_SEL"));
+        weights.setParam(QStringLiteral("CAT_ID"), 1);
+        StoredProc none(m_conn.get(), QStringLiteral("ATHLETE_WEIGHT_SEL"));
+        none.setParam(QStringLiteral("CAT_ID"), -1);
+        StoredProc::requeryTogether({&kinds, &weights, &none});
+        const auto alone = [this](const char *name, const QVector<QVariant> &inputs) {
+            return m_conn->call(*findProc(QLatin1String(name)), inputs).rows;
+        };
+        QVERIFY(kinds.recordCount() > 0 && weights.recordCount() > 0);
+        QCOMPARE(kinds.rows(), alone("APPLIED_KIND_SEL", {1, 0}));
+        QCOMPARE(weights.rows(), alone("ATHLETE_WEIGHT_SEL", {1}));
+        QVERIFY(none.isOpen());
+        QCOMPARE(none.recordCount(), 0);
+
+        StoredProc del(m_conn.get(), QStringLiteral("APPLIED_ATHLETE_DEL"));
+        del.setParam(QStringLiteral("ID"), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, StoredProc::requeryTogether({&kinds, &del}));
+        QCOMPARE(kinds.rows(), alone("APPLIED_KIND_SEL", {1, 0}));
+
+        // The rows read together come back for the same inputs without the database.
+        const QVector<QVector<QVariant>> read = alone("ATHLETE_WEIGHT_SEL", {1});
+        weights.setParam(QStringLiteral("CAT_ID"), -1);
+        weights.requery();
+        QCOMPARE(weights.recordCount(), 0);
+        ConnectionSettings gone = m_db->settings();
+        gone.database = m_db->path() + QStringLiteral(".gone");
+        m_conn->setSettings(gone);
+        weights.setParam(QStringLiteral("CAT_ID"), 1);
+        weights.requeryCached();
+        QCOMPARE(weights.rows(), read);
+        weights.setParam(QStringLiteral("CAT_ID"), 2);
+        QVERIFY_THROWS_EXCEPTION(DbError, weights.requeryCached());
+    }
+
     void missingDatabaseIsAConnectionError()
     {
         ConnectionSettings s = m_db->settings();
