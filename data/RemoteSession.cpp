@@ -294,6 +294,8 @@ struct RemoteSession::Link
 {
     std::shared_ptr<grpc::Channel> channel;
     std::unique_ptr<pb::Gate::Stub> stub;
+    Clock::time_point connectBy; // the end of the budget for coming up
+    bool ready = false;          // came up once
 };
 
 // Makes the call under way known to cancel() for as long as it runs.
@@ -491,8 +493,28 @@ void RemoteSession::connect(int budgetMs)
     std::shared_ptr<grpc::Channel> channel =
         grpc::CreateCustomChannel(address.toStdString(), grpc::SslCredentials(tls), args);
 
-    const auto deadline =
+    // Connecting starts now; the first call waits for it (waitReady), or a first read is sent as
+    // soon as the link is up, in the same flight as the last handshake message.
+    channel->GetState(true);
+    auto link = std::make_unique<Link>();
+    link->stub = pb::Gate::NewStub(channel);
+    link->channel = std::move(channel);
+    link->connectBy =
         Clock::now() + std::chrono::milliseconds(std::max<qint64>(100, budgetMs - clock.elapsed()));
+    m_link = std::move(link);
+    std::lock_guard lock(m_linkMutex);
+    m_attached = true;
+}
+
+void RemoteSession::waitReady()
+{
+    Link &l = link();
+    if (l.ready)
+        return;
+    const std::shared_ptr<grpc::Channel> &channel = l.channel;
+    const auto deadline = l.connectBy;
+    QElapsedTimer clock;
+    clock.start();
     for (grpc_connectivity_state state; (state = channel->GetState(true)) != GRPC_CHANNEL_READY;) {
         {
             std::lock_guard lock(m_ctxMutex);
@@ -520,12 +542,7 @@ void RemoteSession::connect(int budgetMs)
                                   QStringLiteral("no link within %1 ms").arg(clock.elapsed()));
         channel->WaitForStateChange(state, std::min(deadline, Clock::now() + kConnectSlice));
     }
-    auto link = std::make_unique<Link>();
-    link->stub = pb::Gate::NewStub(channel);
-    link->channel = std::move(channel);
-    m_link = std::move(link);
-    std::lock_guard lock(m_linkMutex);
-    m_attached = true;
+    l.ready = true;
 }
 
 void RemoteSession::drop(bool graceful)
@@ -558,9 +575,19 @@ Connection::Rows RemoteSession::run(const ProcDef &def, const QVector<QVariant> 
     pb::Call request;
     fillCall(&request, def, inputs);
     const bool readOnly = def.kind == ProcKind::Select && !(def.flags & ProcDef::Writes);
+    // A read may go out before the new link is up: it is sent once the link is, and fails at once
+    // when the link cannot come up (then waitReady() says why). Anything else waits for the link.
+    bool early = readOnly && !link().ready;
+    if (!early)
+        waitReady();
     for (int attempt = 1;; ++attempt) {
         grpc::ClientContext ctx;
         prepare(ctx);
+        if (early) {
+            ctx.set_wait_for_ready(false);
+            ctx.set_deadline(std::min(link().connectBy, Clock::now() + std::chrono::seconds(std::max(
+                                                                           1, m_settings.timeoutSeconds))));
+        }
         Running running(*this, ctx);
         std::unique_ptr<grpc::ClientReader<pb::Part>> reader = link().stub->Run(&ctx, request);
         Connection::Rows rows;
@@ -582,6 +609,18 @@ Connection::Rows RemoteSession::run(const ProcDef &def, const QVector<QVariant> 
                 token = part.session_token();
         }
         const grpc::Status status = reader->Finish();
+        if (early) {
+            early = false;
+            const bool up = link().channel->GetState(false) == GRPC_CHANNEL_READY;
+            if (!up && first &&
+                (status.error_code() == grpc::StatusCode::UNAVAILABLE ||
+                 status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)) {
+                waitReady(); // throws why when the link does not come up within its budget
+                --attempt;
+                continue;
+            }
+            link().ready = link().ready || up;
+        }
         // A connection that died while the program was idle (the service restarted) shows only
         // when the next call fails on it; a plain read may go again, on a fresh connection.
         if (status.error_code() == grpc::StatusCode::UNAVAILABLE && first && readOnly && attempt == 1) {
@@ -606,6 +645,7 @@ Connection::Rows RemoteSession::run(const ProcDef &def, const QVector<QVariant> 
 
 Connection::Rows RemoteSession::loginStaff(const QVector<QVariant> &inputs)
 {
+    waitReady();
     pb::StaffLogin request;
     request.set_name(inputs.value(0).toString().toStdString());
     request.set_password(inputs.value(1).toString().toStdString());
@@ -634,6 +674,7 @@ Connection::Rows RemoteSession::loginStaff(const QVector<QVariant> &inputs)
 
 std::vector<Connection::Rows> RemoteSession::runUnit(const std::vector<Buffered> &calls)
 {
+    waitReady();
     pb::Unit request;
     for (const Buffered &b : calls)
         fillCall(request.add_calls(), b.def, b.inputs);

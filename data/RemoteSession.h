@@ -81,7 +81,11 @@ private:
     Connection::Rows loginStaff(const QVector<QVariant> &inputs);
     // The rows of each call, in order.
     std::vector<Connection::Rows> runUnit(const std::vector<Buffered> &calls);
+    // Makes the link and starts connecting, within budgetMs from now.
     void connect(int budgetMs);
+    // Returns once the link is up; throws why it cannot come up (a refused certificate at once,
+    // anything else when its budget is spent).
+    void waitReady();
 
     const ConnectionSettings m_settings;
     const std::shared_ptr<RemoteToken> m_token;
