@@ -294,8 +294,6 @@ struct RemoteSession::Link
 {
     std::shared_ptr<grpc::Channel> channel;
     std::unique_ptr<pb::Gate::Stub> stub;
-    Clock::time_point connectBy; // the end of the budget for coming up
-    bool ready = false;          // came up once
 };
 
 // Makes the call under way known to cancel() for as long as it runs.
@@ -332,7 +330,10 @@ RemoteSession::RemoteSession(ConnectionSettings settings, std::shared_ptr<Remote
     : m_settings(std::move(settings)), m_token(std::move(token))
 {}
 
-RemoteSession::~RemoteSession() = default;
+RemoteSession::~RemoteSession()
+{
+    dropRests();
+}
 
 void RemoteSession::cancel(Cancel)
 {
@@ -493,28 +494,8 @@ void RemoteSession::connect(int budgetMs)
     std::shared_ptr<grpc::Channel> channel =
         grpc::CreateCustomChannel(address.toStdString(), grpc::SslCredentials(tls), args);
 
-    // Connecting starts now; the first call waits for it (waitReady), or a first read is sent as
-    // soon as the link is up, in the same flight as the last handshake message.
-    channel->GetState(true);
-    auto link = std::make_unique<Link>();
-    link->stub = pb::Gate::NewStub(channel);
-    link->channel = std::move(channel);
-    link->connectBy =
+    const auto deadline =
         Clock::now() + std::chrono::milliseconds(std::max<qint64>(100, budgetMs - clock.elapsed()));
-    m_link = std::move(link);
-    std::lock_guard lock(m_linkMutex);
-    m_attached = true;
-}
-
-void RemoteSession::waitReady()
-{
-    Link &l = link();
-    if (l.ready)
-        return;
-    const std::shared_ptr<grpc::Channel> &channel = l.channel;
-    const auto deadline = l.connectBy;
-    QElapsedTimer clock;
-    clock.start();
     for (grpc_connectivity_state state; (state = channel->GetState(true)) != GRPC_CHANNEL_READY;) {
         {
             std::lock_guard lock(m_ctxMutex);
@@ -542,12 +523,18 @@ void RemoteSession::waitReady()
                                   QStringLiteral("no link within %1 ms").arg(clock.elapsed()));
         channel->WaitForStateChange(state, std::min(deadline, Clock::now() + kConnectSlice));
     }
-    l.ready = true;
+    auto link = std::make_unique<Link>();
+    link->stub = pb::Gate::NewStub(channel);
+    link->channel = std::move(channel);
+    m_link = std::move(link);
+    std::lock_guard lock(m_linkMutex);
+    m_attached = true;
 }
 
 void RemoteSession::drop(bool graceful)
 {
     m_unit.clear();
+    dropRests();
     {
         std::lock_guard lock(m_linkMutex);
         m_attached = false;
@@ -570,26 +557,16 @@ void RemoteSession::drop(bool graceful)
     clearToken();
 }
 
-Connection::Rows RemoteSession::run(const ProcDef &def, const QVector<QVariant> &inputs)
+Connection::Rows RemoteSession::run(const ProcDef &def, const QVector<QVariant> &inputs, quint64 *tail)
 {
     pb::Call request;
     fillCall(&request, def, inputs);
     const bool readOnly = def.kind == ProcKind::Select && !(def.flags & ProcDef::Writes);
-    // A read may go out before the new link is up: it is sent once the link is, and fails at once
-    // when the link cannot come up (then waitReady() says why). Anything else waits for the link.
-    bool early = readOnly && !link().ready;
-    if (!early)
-        waitReady();
     for (int attempt = 1;; ++attempt) {
-        grpc::ClientContext ctx;
-        prepare(ctx);
-        if (early) {
-            ctx.set_wait_for_ready(false);
-            ctx.set_deadline(std::min(link().connectBy, Clock::now() + std::chrono::seconds(std::max(
-                                                                           1, m_settings.timeoutSeconds))));
-        }
-        Running running(*this, ctx);
-        std::unique_ptr<grpc::ClientReader<pb::Part>> reader = link().stub->Run(&ctx, request);
+        auto ctx = std::make_unique<grpc::ClientContext>();
+        prepare(*ctx);
+        Running running(*this, *ctx);
+        std::unique_ptr<grpc::ClientReader<pb::Part>> reader = link().stub->Run(ctx.get(), request);
         Connection::Rows rows;
         pb::Part part;
         pb::Failure failure;
@@ -607,20 +584,21 @@ Connection::Rows RemoteSession::run(const ProcDef &def, const QVector<QVariant> 
                 failure = part.failure();
             if (!part.session_token().empty())
                 token = part.session_token();
+            // A long list shows its first batch at once; the rest stays in the stream until
+            // fetchRest() reads it.
+            if (tail && !part.last() && !wire::failed(failure)) {
+                if (!token.empty())
+                    keepToken(token);
+                if (rows.columns.isEmpty())
+                    for (const ColumnDef &c : def.outputs)
+                        rows.columns << QLatin1String(c.name);
+                const quint64 id = ++m_lastRest;
+                m_rests.emplace(id, Rest{def, std::move(ctx), std::move(reader)});
+                *tail = id;
+                return rows;
+            }
         }
         const grpc::Status status = reader->Finish();
-        if (early) {
-            early = false;
-            const bool up = link().channel->GetState(false) == GRPC_CHANNEL_READY;
-            if (!up && first &&
-                (status.error_code() == grpc::StatusCode::UNAVAILABLE ||
-                 status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)) {
-                waitReady(); // throws why when the link does not come up within its budget
-                --attempt;
-                continue;
-            }
-            link().ready = link().ready || up;
-        }
         // A connection that died while the program was idle (the service restarted) shows only
         // when the next call fails on it; a plain read may go again, on a fresh connection.
         if (status.error_code() == grpc::StatusCode::UNAVAILABLE && first && readOnly && attempt == 1) {
@@ -645,7 +623,6 @@ Connection::Rows RemoteSession::run(const ProcDef &def, const QVector<QVariant> 
 
 Connection::Rows RemoteSession::loginStaff(const QVector<QVariant> &inputs)
 {
-    waitReady();
     pb::StaffLogin request;
     request.set_name(inputs.value(0).toString().toStdString());
     request.set_password(inputs.value(1).toString().toStdString());
@@ -674,7 +651,6 @@ Connection::Rows RemoteSession::loginStaff(const QVector<QVariant> &inputs)
 
 std::vector<Connection::Rows> RemoteSession::runUnit(const std::vector<Buffered> &calls)
 {
-    waitReady();
     pb::Unit request;
     for (const Buffered &b : calls)
         fillCall(request.add_calls(), b.def, b.inputs);
@@ -717,8 +693,8 @@ QVector<Connection::Rows> RemoteSession::callSelects(const QVector<Connection::S
     return QVector<Connection::Rows>(rows.begin(), rows.end());
 }
 
-Connection::Rows RemoteSession::call(const ProcDef &def, const QVector<QVariant> &inputs, Tra kind, bool,
-                                     quint64 *)
+Connection::Rows RemoteSession::call(const ProcDef &def, const QVector<QVariant> &inputs, Tra kind,
+                                     bool headOnly, quint64 *tail)
 {
     if (qstrcmp(def.name, staffLoginProc().name) == 0)
         return loginStaff(inputs);
@@ -740,7 +716,7 @@ Connection::Rows RemoteSession::call(const ProcDef &def, const QVector<QVariant>
                 .arg(QLatin1String(def.name)),
             DbError::Kind::Input);
     }
-    return run(def, inputs);
+    return run(def, inputs, headOnly && kind != Tra::Unit ? tail : nullptr);
 }
 
 void RemoteSession::callMany(const ProcDef &def, const QVector<QVector<QVariant>> &rows, Tra kind)
@@ -756,13 +732,53 @@ void RemoteSession::callMany(const ProcDef &def, const QVector<QVector<QVariant>
     runUnit(calls);
 }
 
-QVector<QVector<QVariant>> RemoteSession::fetchRest(quint64)
+QVector<QVector<QVariant>> RemoteSession::fetchRest(quint64 id)
 {
-    throw DbError(QStringLiteral("목록의 나머지를 서버에서 받을 수 없습니다. 목록을 다시 여세요."),
-                  DbError::Kind::Refused);
+    const auto it = m_rests.find(id);
+    if (it == m_rests.end())
+        throw DbError(QStringLiteral("목록의 나머지를 서버에서 받을 수 없습니다. 목록을 다시 여세요."),
+                      DbError::Kind::Refused);
+    Rest rest = std::move(it->second);
+    m_rests.erase(it);
+    Running running(*this, *rest.ctx);
+    QVector<QVector<QVariant>> rows;
+    pb::Part part;
+    pb::Failure failure;
+    std::string token;
+    while (rest.reader->Read(&part)) {
+        for (const pb::Row &r : part.rows())
+            rows << wire::takeRow(r, rest.def.outputs);
+        if (part.has_failure() && wire::failed(part.failure()))
+            failure = part.failure();
+        if (!part.session_token().empty())
+            token = part.session_token();
+    }
+    const grpc::Status status = rest.reader->Finish();
+    if (!status.ok())
+        raise(status);
+    if (!token.empty())
+        keepToken(token);
+    if (wire::failed(failure))
+        throw failureError(failure, m_settings);
+    return rows;
 }
 
-void RemoteSession::dropRest(quint64) {}
+void RemoteSession::dropRest(quint64 id)
+{
+    const auto it = m_rests.find(id);
+    if (it == m_rests.end())
+        return;
+    Rest rest = std::move(it->second);
+    m_rests.erase(it);
+    rest.ctx->TryCancel();
+    rest.reader->Finish();
+}
+
+void RemoteSession::dropRests()
+{
+    while (!m_rests.empty())
+        dropRest(m_rests.begin()->first);
+}
 
 void RemoteSession::endTransaction(Tra kind, bool commit)
 {

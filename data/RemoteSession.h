@@ -2,6 +2,7 @@
 
 #include "data/Session.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,7 +11,12 @@
 namespace grpc {
 class ClientContext;
 class Status;
+template <class R> class ClientReader;
 } // namespace grpc
+
+namespace vorn::gate::v1 {
+class Part;
+} // namespace vorn::gate::v1
 
 namespace data {
 
@@ -46,9 +52,9 @@ public:
     void attach() override;
     bool needsBinding() const override;
     bool alive() override;
-    // headOnly is ignored: the service streams the whole result in batches, so no rest stays
-    // behind. Inside a unit an executable call is only collected and returns no rows; a select
-    // after collected calls is refused (their writes are not made yet).
+    // headOnly: a long result returns with its first batch; the rest stays in the service's
+    // stream for fetchRest(). Inside a unit an executable call is only collected and returns no
+    // rows; a select after collected calls is refused (their writes are not made yet).
     Connection::Rows call(const ProcDef &def, const QVector<QVariant> &inputs, Tra kind,
                           bool headOnly = false, quint64 *tail = nullptr) override;
     void callMany(const ProcDef &def, const QVector<QVector<QVariant>> &rows, Tra kind) override;
@@ -77,15 +83,13 @@ private:
     // Throws the DbError a failed gRPC status stands for (forgetting a session the service no
     // longer knows).
     [[noreturn]] void raise(const grpc::Status &status);
-    Connection::Rows run(const ProcDef &def, const QVector<QVariant> &inputs);
+    // tail: set, when the result is longer than one batch, to the rest's number for fetchRest().
+    Connection::Rows run(const ProcDef &def, const QVector<QVariant> &inputs, quint64 *tail = nullptr);
+    void dropRests();
     Connection::Rows loginStaff(const QVector<QVariant> &inputs);
     // The rows of each call, in order.
     std::vector<Connection::Rows> runUnit(const std::vector<Buffered> &calls);
-    // Makes the link and starts connecting, within budgetMs from now.
     void connect(int budgetMs);
-    // Returns once the link is up; throws why it cannot come up (a refused certificate at once,
-    // anything else when its budget is spent).
-    void waitReady();
 
     const ConnectionSettings m_settings;
     const std::shared_ptr<RemoteToken> m_token;
@@ -96,6 +100,15 @@ private:
     grpc::ClientContext *m_current = nullptr; // the call under way, for cancel()
     bool m_cancelled = false;                 // a cancel came while connecting
     std::vector<Buffered> m_unit;
+    // The rests of long results, still in their streams.
+    struct Rest
+    {
+        ProcDef def;
+        std::unique_ptr<grpc::ClientContext> ctx;
+        std::unique_ptr<grpc::ClientReader<vorn::gate::v1::Part>> reader;
+    };
+    std::map<quint64, Rest> m_rests;
+    quint64 m_lastRest = 0;
 };
 
 // gRPC writes its own complaints (a failed handshake, a dropped link) to stderr; this sends them

@@ -264,6 +264,58 @@ private slots:
         QVERIFY(card.contains(QStringLiteral("김민준")));
         QVERIFY(card.contains(QStringLiteral("서울체육고등학교")));
     }
+
+    // A list longer than one batch through the service shows its first batch at once; the rest
+    // comes from the same answer afterwards, or is let go, and the link goes on either way.
+    void longListArrivesInParts()
+    {
+        testsession::official(demo::kApproved);
+        data::Connection c;
+        c.setSettings(m_server->client());
+        c.setBinding(GlobalVars::SessionBinding());
+        QVector<QVector<QVariant>> entries;
+        for (int i = 0; i < 1500; ++i)
+            entries << QVector<QVariant>{QVariant(),
+                                         0,
+                                         QStringLiteral("묶음%1").arg(i),
+                                         1,
+                                         QString(),
+                                         1,
+                                         2014,
+                                         QStringLiteral("2026-01-01"),
+                                         0,
+                                         0,
+                                         0,
+                                         QStringLiteral("9%1").arg(i, 16, 10, QLatin1Char('0')),
+                                         5,
+                                         1,
+                                         1,
+                                         1,
+                                         50000.0};
+        c.callMany(*data::findProc(QStringLiteral("APPLIED_ATHLETE_INS")), entries);
+        const data::ProcDef &list = *data::findProc(QStringLiteral("APPLIED_ATHLETE_SEL"));
+        const QVector<QVariant> inputs{1, 1, 5};
+        const auto sorted = [](QVector<QVector<QVariant>> rows) {
+            std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+                return a.value(0).toLongLong() < b.value(0).toLongLong();
+            });
+            return rows;
+        };
+        const QVector<QVector<QVariant>> whole = sorted(c.call(list, inputs).rows);
+        QVERIFY(whole.size() > 1500);
+
+        std::shared_ptr<data::PendingRows> rest;
+        data::Connection::Rows head = c.callHead(list, inputs, &rest);
+        QVERIFY(rest);
+        QVERIFY(!head.rows.isEmpty() && head.rows.size() < whole.size());
+        head.rows += c.fetchRest(rest);
+        QCOMPARE(sorted(head.rows), whole);
+
+        c.callHead(list, inputs, &rest);
+        QVERIFY(rest);
+        data::Connection::dropRest(rest);
+        QCOMPARE(sorted(c.call(list, inputs).rows), whole);
+    }
 };
 
 VORN_TEST_MAIN(TestServerFlows)
