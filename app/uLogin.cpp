@@ -363,12 +363,25 @@ bool TfmLogin::CheckServerVersion()
     return true;
 }
 
+void TfmLogin::answerAfterCalls(void (TfmLogin::*click)())
+{
+    // One answer however often it was clicked meanwhile: a second would log in again.
+    if (m_clickWaiting)
+        return;
+    m_clickWaiting = true;
+    UniConnectServer->afterCalls(this, SlotGuard::guarded([this, click] {
+                                     m_clickWaiting = false;
+                                     if (isVisible() && result() != QDialog::Accepted)
+                                         (this->*click)();
+                                 }));
+}
+
 void TfmLogin::btnLoginClick()
 {
     // A click that comes while the window's own call is still out (the version check as the
     // window opens) is answered after it: the dialog cannot end before its loop runs.
     if (UniConnectServer->isCalling()) {
-        UniConnectServer->afterCalls(this, SlotGuard::guarded([this] { btnLoginClick(); }));
+        answerAfterCalls(&TfmLogin::btnLoginClick);
         return;
     }
     if (edtSearchName->text().isEmpty()) {
@@ -440,7 +453,7 @@ void TfmLogin::btnLoginClick()
 void TfmLogin::btnAddUserClick()
 {
     if (UniConnectServer->isCalling()) {
-        UniConnectServer->afterCalls(this, SlotGuard::guarded([this] { btnAddUserClick(); }));
+        answerAfterCalls(&TfmLogin::btnAddUserClick);
         return;
     }
     // A sign-up logs in too: the same check as the login button.

@@ -66,6 +66,8 @@ private:
     QWidget *buildLoginPage();
     QWidget *buildUpdatePage();
     QWidget *buildDownloadPage();
+    // A click that came while the window's own call was out, answered once it is back.
+    void answerAfterCalls(void (TfmLogin::*click)());
 
     data::Connection *UniConnectServer = nullptr;
     data::StoredProc *REGISTED_DIRECTOR_SEL_SEARCH2 = nullptr;
@@ -92,6 +94,7 @@ private:
 
     std::unique_ptr<TAppManager> appmgr;
     QString m_programFile;
+    bool m_clickWaiting = false;
 };
 
 // The login window of the running program (null before it exists and after it is freed).

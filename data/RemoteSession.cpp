@@ -45,6 +45,11 @@ QString unreachableText(const ConnectionSettings &s)
         .arg(s.displayAddress());
 }
 
+QString restLostText()
+{
+    return QStringLiteral("목록의 나머지를 서버에서 받을 수 없습니다. 목록을 다시 여세요.");
+}
+
 QString refusedCertificateText(const ConnectionSettings &s)
 {
     return QStringLiteral(
@@ -649,18 +654,29 @@ Connection::Rows RemoteSession::loginStaff(const QVector<QVariant> &inputs)
     return rows;
 }
 
-std::vector<Connection::Rows> RemoteSession::runUnit(const std::vector<Buffered> &calls)
+std::vector<Connection::Rows> RemoteSession::runUnit(const std::vector<Buffered> &calls, bool readOnly)
 {
     pb::Unit request;
     for (const Buffered &b : calls)
         fillCall(request.add_calls(), b.def, b.inputs);
-    grpc::ClientContext ctx;
-    prepare(ctx);
-    Running running(*this, ctx);
     pb::UnitResult reply;
-    const grpc::Status status = link().stub->RunUnit(&ctx, request, &reply);
-    if (!status.ok())
-        raise(status);
+    for (int attempt = 1;; ++attempt) {
+        grpc::ClientContext ctx;
+        prepare(ctx);
+        Running running(*this, ctx);
+        reply.Clear();
+        const grpc::Status status = link().stub->RunUnit(&ctx, request, &reply);
+        // As for a single read: a link that died while the program was idle fails only now.
+        if (readOnly && attempt == 1 && status.error_code() == grpc::StatusCode::UNAVAILABLE) {
+            Log::warning(QStringLiteral("reads together: grpc %1: %2; once more")
+                             .arg(int(status.error_code()))
+                             .arg(QString::fromStdString(status.error_message())));
+            continue;
+        }
+        if (!status.ok())
+            raise(status);
+        break;
+    }
     if (wire::failed(reply.failure())) {
         DbError e = failureError(reply.failure(), m_settings);
         if (const int i = reply.failed_call(); i >= 0 && std::size_t(i) < calls.size())
@@ -689,7 +705,7 @@ QVector<Connection::Rows> RemoteSession::callSelects(const QVector<Connection::S
     unit.reserve(std::size_t(calls.size()));
     for (const Connection::Select &c : calls)
         unit.push_back({*c.def, c.inputs});
-    std::vector<Connection::Rows> rows = runUnit(unit);
+    std::vector<Connection::Rows> rows = runUnit(unit, true);
     return QVector<Connection::Rows>(rows.begin(), rows.end());
 }
 
@@ -736,8 +752,7 @@ QVector<QVector<QVariant>> RemoteSession::fetchRest(quint64 id)
 {
     const auto it = m_rests.find(id);
     if (it == m_rests.end())
-        throw DbError(QStringLiteral("목록의 나머지를 서버에서 받을 수 없습니다. 목록을 다시 여세요."),
-                      DbError::Kind::Refused);
+        throw DbError(restLostText(), DbError::Kind::Refused);
     Rest rest = std::move(it->second);
     m_rests.erase(it);
     Running running(*this, *rest.ctx);
@@ -754,6 +769,12 @@ QVector<QVector<QVariant>> RemoteSession::fetchRest(quint64 id)
             token = part.session_token();
     }
     const grpc::Status status = rest.reader->Finish();
+    // Read too late, the rest went with its call's deadline: the list is lost, not the link.
+    if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
+        throw DbError(restLostText(), DbError::Kind::Refused, {},
+                      QStringLiteral("grpc %1: %2")
+                          .arg(int(status.error_code()))
+                          .arg(QString::fromStdString(status.error_message())));
     if (!status.ok())
         raise(status);
     if (!token.empty())
@@ -771,6 +792,9 @@ void RemoteSession::dropRest(quint64 id)
     Rest rest = std::move(it->second);
     m_rests.erase(it);
     rest.ctx->TryCancel();
+    pb::Part part;
+    while (rest.reader->Read(&part)) {
+    }
     rest.reader->Finish();
 }
 

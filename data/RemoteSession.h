@@ -88,7 +88,8 @@ private:
     void dropRests();
     Connection::Rows loginStaff(const QVector<QVariant> &inputs);
     // The rows of each call, in order.
-    std::vector<Connection::Rows> runUnit(const std::vector<Buffered> &calls);
+    // readOnly: only reads, which may go again once when the link turns out dead.
+    std::vector<Connection::Rows> runUnit(const std::vector<Buffered> &calls, bool readOnly = false);
     void connect(int budgetMs);
 
     const ConnectionSettings m_settings;

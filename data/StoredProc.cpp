@@ -193,22 +193,36 @@ void StoredProc::requeryTogether(const QList<StoredProc *> &procs)
         return;
     Connection *connection = procs.first()->m_connection;
     QVector<Connection::Select> calls;
+    QStringList keys;
+    QVector<quint64> loads;
     for (StoredProc *p : procs) {
         if (!p->m_connection || p->m_connection != connection)
             throw DbError(QStringLiteral("%1: 함께 읽는 조회는 같은 연결이어야 합니다.").arg(p->objectName()),
                           DbError::Kind::Input);
         calls << Connection::Select{p->m_def, p->m_inputs};
+        keys << p->cacheKey();
+        loads << p->m_load;
     }
-    QVector<Connection::Rows> results = connection->callSelects(calls);
-    QStringList keys;
+    // While the call waits the window repaints: the rows shown are not the answer yet.
+    for (StoredProc *p : procs)
+        p->m_fetching = true;
+    QVector<Connection::Rows> results;
+    try {
+        results = connection->callSelects(calls);
+    } catch (...) {
+        for (StoredProc *p : procs)
+            p->m_fetching = false;
+        throw;
+    }
     for (int i = 0; i < procs.size(); ++i) {
-        keys << procs[i]->cacheKey();
-        procs[i]->m_cache.insert(keys.last(), results[i]);
+        procs[i]->m_fetching = false;
+        procs[i]->m_cache.insert(keys[i], results[i]);
     }
     for (int i = 0; i < procs.size(); ++i) {
         StoredProc *p = procs[i];
-        // A view told of an earlier one's rows may have asked this one for other inputs already.
-        if (p->cacheKey() != keys[i])
+        // Loaded meanwhile, or asked for other inputs by a view told of an earlier one's rows:
+        // what it has now is newer.
+        if (p->m_load != loads[i] || p->cacheKey() != keys[i])
             continue;
         p->dropRest();
         ++p->m_load;

@@ -193,9 +193,14 @@ void TfmCenterRegist::SaveCenter()
     upd.setParam(QStringLiteral("EMAIL"), edtEmail->text());
     upd.setParam(QStringLiteral("BIGO"), edtBigo->text());
     upd.execute();
-    // The lists show the dojang as the login found it; after a change they read it again.
-    if (numberOrZero(edtID) == CenterId)
-        CenterRows.clear();
+    // The lists show the dojangs as the login found them; after a change they read them again.
+    const int idColumn = int(CenterColumns.indexOf(QStringLiteral("ID")));
+    for (const QVariantList &row : std::as_const(CenterRows)) {
+        if (row.value(idColumn).toInt() == numberOrZero(edtID)) {
+            CenterRows.clear();
+            break;
+        }
+    }
     REGISTED_CENTER_SEL_SEARCHALL->refresh();
 }
 

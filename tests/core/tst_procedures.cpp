@@ -479,9 +479,16 @@ private slots:
         QVERIFY(none.isOpen());
         QCOMPARE(none.recordCount(), 0);
 
+        // A write among the reads: refused, and the entry it names is still there.
+        insertAthlete(*m_conn, QStringLiteral("함께읽기"), QStringLiteral("1001013000009"),
+                      QStringLiteral("20260802100000099"));
+        const QVector<QVariant> listInputs{kCompet, kDirector, kSchool};
+        const QVector<QVector<QVariant>> entries = alone("APPLIED_ATHLETE_SEL", listInputs);
+        QVERIFY(!entries.isEmpty());
         StoredProc del(m_conn.get(), QStringLiteral("APPLIED_ATHLETE_DEL"));
-        del.setParam(QStringLiteral("ID"), 1);
+        del.setParam(QStringLiteral("ID"), entries.first().value(0));
         QVERIFY_THROWS_EXCEPTION(DbError, StoredProc::requeryTogether({&kinds, &del}));
+        QCOMPARE(alone("APPLIED_ATHLETE_SEL", listInputs), entries);
         QCOMPARE(kinds.rows(), alone("APPLIED_KIND_SEL", {1, 0}));
 
         // The rows read together come back for the same inputs without the database.

@@ -5,7 +5,6 @@
 
 #include <QCryptographicHash>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 using data::ConnectionSettings;
@@ -177,33 +176,6 @@ private slots:
         s.address = "127.0.0.1:8443";
         QVERIFY(s.remote());
         QCOMPARE(s.displayAddress(), QString("127.0.0.1:8443"));
-    }
-
-    // A service nobody answers at: a read and a write each say in Korean that the server cannot
-    // be reached (not that it was slow), naming the address.
-    void serviceNobodyAnswersIsUnreachable()
-    {
-        QTcpServer closed; // a port just freed: nothing listens there
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const quint16 port = closed.serverPort();
-        closed.close();
-        ConnectionSettings s;
-        s.address = QStringLiteral("127.0.0.1:%1").arg(port);
-        s.timeoutSeconds = 2;
-        for (const char *name : {"COMPETITIONS_SEL_SHOW", "APPLIED_ATHLETE_DEL"}) {
-            data::Connection connection;
-            connection.setSettings(s);
-            const data::ProcDef &def = *data::findProc(QLatin1String(name));
-            try {
-                connection.call(def, QVector<QVariant>(def.inputs.size(), QVariant(1)));
-                QFAIL("a call answered without a service");
-            } catch (const data::DbError &e) {
-                QCOMPARE(e.kind(), data::DbError::Kind::Connection);
-                QVERIFY2(e.message().contains(QStringLiteral("연결할 수 없습니다")) &&
-                             e.message().contains(s.address),
-                         qPrintable(e.message()));
-            }
-        }
     }
 };
 

@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "app/UfmCompetMain.h"
 #include "app/uLogin.h"
+#include "data/DbError.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
 #include "officials/NameTag.h"
@@ -172,9 +173,16 @@ private slots:
         TDataModule1 dm(m_server->client(), GlobalVars::SessionBinding(), login.connection());
         QVERIFY(dm.UniConnection1->isConnected());
         QVERIFY(!login.connection()->isConnected());
+        // Each lookup read together holds what it gives alone, in the same order.
+        for (const char *name : {"ATHLETE_WEIGHT_LOOKUP", "APPLIED_KIND_LOOKUP", "REGISTED_DIRECTOR_LOOK",
+                                 "ASSOCIATION_INFO_SEL"}) {
+            data::StoredProc &p = dm.proc(QLatin1String(name));
+            QVERIFY2(p.isOpen(), name);
+            QCOMPARE(
+                p.rows(),
+                dm.UniConnection1->call(p.def(), QVector<QVariant>(qsizetype(p.def().inputs.size()))).rows);
+        }
         QVERIFY(dm.proc(QStringLiteral("APPLIED_KIND_LOOKUP")).recordCount() > 0);
-        QVERIFY(dm.proc(QStringLiteral("ATHLETE_WEIGHT_LOOKUP")).recordCount() > 0);
-        QVERIFY(dm.proc(QStringLiteral("ASSOCIATION_INFO_SEL")).isOpen());
 
         TfmAthletesPum w;
         w.show();
@@ -311,9 +319,17 @@ private slots:
         head.rows += c.fetchRest(rest);
         QCOMPARE(sorted(head.rows), whole);
 
+        // Let go: the rest is gone, and the link answers the next call.
         c.callHead(list, inputs, &rest);
         QVERIFY(rest);
         data::Connection::dropRest(rest);
+        bool gone = false;
+        try {
+            c.fetchRest(rest);
+        } catch (const data::DbError &) {
+            gone = true;
+        }
+        QVERIFY(gone);
         QCOMPARE(sorted(c.call(list, inputs).rows), whole);
     }
 };
