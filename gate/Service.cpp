@@ -700,6 +700,9 @@ grpc::Status Service::RunUnit(grpc::ServerContext *ctx, const v1::Unit *unit, v1
                                 bound.year = who.rows[0].value(2).toInt();
                             }
                         }
+                        // A failure from here on is the commit's, whose outcome the client
+                        // cannot know: it names no call.
+                        current = -1;
                         s.endTransaction(Session::Tra::Unit, true);
                     });
                 if (!st.ok())
@@ -731,10 +734,11 @@ grpc::Status Service::RunUnit(grpc::ServerContext *ctx, const v1::Unit *unit, v1
         }
         return grpc::Status::OK;
     } catch (const DbError &e) {
-        gateLog(QStringLiteral("%1: unit failed at call %2: %3")
-                    .arg(address)
-                    .arg(current)
-                    .arg(e.detail().isEmpty() ? e.message() : e.detail()));
+        gateLog(QStringLiteral("%1: unit failed %2: %3")
+                    .arg(address,
+                         current < 0 ? QStringLiteral("at its commit")
+                                     : QStringLiteral("at call %1").arg(current),
+                         e.detail().isEmpty() ? e.message() : e.detail()));
         if (e.kind() == DbError::Kind::Input)
             return refused(grpc::StatusCode::INVALID_ARGUMENT, e.message());
         result->clear_results();
