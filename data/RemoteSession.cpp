@@ -285,6 +285,18 @@ Trust pinnedTrust(const ConnectionSettings &s, const QByteArray &fingerprint, in
     return t;
 }
 
+// What one streamed part adds: its rows, and the failure or session token it may carry.
+void takePart(const pb::Part &part, const std::vector<ColumnDef> &outputs, QVector<QVector<QVariant>> &rows,
+              pb::Failure &failure, std::string &token)
+{
+    for (const pb::Row &r : part.rows())
+        rows << wire::takeRow(r, outputs);
+    if (part.has_failure() && wire::failed(part.failure()))
+        failure = part.failure();
+    if (!part.session_token().empty())
+        token = part.session_token();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -583,12 +595,7 @@ Connection::Rows RemoteSession::run(const ProcDef &def, const QVector<QVariant> 
                     rows.columns << QString::fromStdString(c);
                 first = false;
             }
-            for (const pb::Row &r : part.rows())
-                rows.rows << wire::takeRow(r, def.outputs);
-            if (part.has_failure() && wire::failed(part.failure()))
-                failure = part.failure();
-            if (!part.session_token().empty())
-                token = part.session_token();
+            takePart(part, def.outputs, rows.rows, failure, token);
             // A long list shows its first batch at once; the rest stays in the stream until
             // fetchRest() reads it.
             if (tail && !part.last() && !wire::failed(failure)) {
@@ -613,12 +620,7 @@ Connection::Rows RemoteSession::run(const ProcDef &def, const QVector<QVariant> 
                              .arg(QString::fromStdString(status.error_message())));
             continue;
         }
-        if (!status.ok())
-            raise(status);
-        if (!token.empty())
-            keepToken(token);
-        if (wire::failed(failure))
-            throw failureError(failure, m_settings);
+        settle(status, token, failure);
         if (rows.columns.isEmpty())
             for (const ColumnDef &c : def.outputs)
                 rows.columns << QLatin1String(c.name);
@@ -760,14 +762,8 @@ QVector<QVector<QVariant>> RemoteSession::fetchRest(quint64 id)
     pb::Part part;
     pb::Failure failure;
     std::string token;
-    while (rest.reader->Read(&part)) {
-        for (const pb::Row &r : part.rows())
-            rows << wire::takeRow(r, rest.def.outputs);
-        if (part.has_failure() && wire::failed(part.failure()))
-            failure = part.failure();
-        if (!part.session_token().empty())
-            token = part.session_token();
-    }
+    while (rest.reader->Read(&part))
+        takePart(part, rest.def.outputs, rows, failure, token);
     const grpc::Status status = rest.reader->Finish();
     // Read too late, the rest went with its call's deadline: the list is lost, not the link.
     if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
@@ -775,13 +771,18 @@ QVector<QVector<QVariant>> RemoteSession::fetchRest(quint64 id)
                       QStringLiteral("grpc %1: %2")
                           .arg(int(status.error_code()))
                           .arg(QString::fromStdString(status.error_message())));
+    settle(status, token, failure);
+    return rows;
+}
+
+void RemoteSession::settle(const grpc::Status &status, const std::string &token, const pb::Failure &failure)
+{
     if (!status.ok())
         raise(status);
     if (!token.empty())
         keepToken(token);
     if (wire::failed(failure))
         throw failureError(failure, m_settings);
-    return rows;
 }
 
 void RemoteSession::dropRest(quint64 id)

@@ -15,6 +15,7 @@ template <class R> class ClientReader;
 } // namespace grpc
 
 namespace vorn::gate::v1 {
+class Failure;
 class Part;
 } // namespace vorn::gate::v1
 
@@ -83,6 +84,8 @@ private:
     // Throws the DbError a failed gRPC status stands for (forgetting a session the service no
     // longer knows).
     [[noreturn]] void raise(const grpc::Status &status);
+    // The end of a streamed answer: its status and failure thrown, the session it carries kept.
+    void settle(const grpc::Status &status, const std::string &token, const vorn::gate::v1::Failure &failure);
     // tail: set, when the result is longer than one batch, to the rest's number for fetchRest().
     Connection::Rows run(const ProcDef &def, const QVector<QVariant> &inputs, quint64 *tail = nullptr);
     void dropRests();
