@@ -36,3 +36,24 @@ QString MaskJumin(const QString &jumin)
                (shown.isEmpty() ? QString() : QStringLiteral("*"));
     return shown.left(7) + QString(shown.size() - 7, u'*');
 }
+
+QString CleanJumin(const QString &jumin)
+{
+    QString clean = jumin;
+    clean.remove(u'-');
+    clean.remove(u' ');
+    return clean;
+}
+
+bool IsAcceptedJumin(const QString &jumin, bool foreignOk)
+{
+    const QString clean = CleanJumin(jumin);
+    if (clean.size() != 13)
+        return false;
+    for (const QChar c : clean)
+        if (c < u'0' || c > u'9')
+            return false;
+    if (IsValidJumin(clean))
+        return true;
+    return foreignOk && clean.at(6) >= u'5' && clean.at(6) <= u'8';
+}

@@ -179,6 +179,10 @@ Result Connection::run(const QString &what, std::function<Result(Session &)> job
         }
     });
 
+    // Within an action's budget the call has what is left of it.
+    const qint64 deadlineMs = m_callDeadline.isForever()
+                                  ? qint64(m_deadlineMs)
+                                  : std::max<qint64>(1, m_callDeadline.remainingTime());
     QElapsedTimer clock;
     clock.start();
     const bool onGuiThread =
@@ -196,13 +200,13 @@ Result Connection::run(const QString &what, std::function<Result(Session &)> job
             if (busyHook())
                 busyHook()(true);
         }
-        if (phase == 0 && elapsed >= m_deadlineMs) {
+        if (phase == 0 && elapsed >= deadlineMs) {
             s->cancel(Session::Cancel::Raise);
             phase = 1;
-        } else if (phase == 1 && elapsed >= m_deadlineMs + kCloseAfterMs) {
+        } else if (phase == 1 && elapsed >= deadlineMs + kCloseAfterMs) {
             s->cancel(Session::Cancel::Abort);
             phase = 2;
-        } else if (phase == 2 && elapsed >= m_deadlineMs + kGiveUpAfterMs) {
+        } else if (phase == 2 && elapsed >= deadlineMs + kGiveUpAfterMs) {
             break;
         }
     }
@@ -363,8 +367,10 @@ Connection::Rows Connection::call(const ProcDef &def, const QVector<QVariant> &r
                               : writes               ? Session::Tra::Write
                                                      : Session::Tra::Read;
     const QString name = QLatin1String(def.name);
-    // Outside a unit a conflicting statement was undone by the server, so it may simply run again.
+    // Outside a unit a conflicting statement was undone by the server, so it may simply run again,
+    // within the call's one deadline.
     const int attempts = kind == Session::Tra::Unit ? 1 : 4;
+    const CallBudget budget(*this);
     for (int attempt = 1;; ++attempt) {
         try {
             Rows rows = run<Rows>(
@@ -376,8 +382,9 @@ Connection::Rows Connection::call(const ProcDef &def, const QVector<QVariant> &r
                 close();
             return rows;
         } catch (const DbError &e) {
-            if (e.kind() == DbError::Kind::Conflict && attempt < attempts) {
-                QThread::msleep(50 * attempt + QRandomGenerator::global()->bounded(100));
+            const int wait = 50 * attempt + QRandomGenerator::global()->bounded(100);
+            if (e.kind() == DbError::Kind::Conflict && attempt < attempts && budget.remaining() > wait) {
+                QThread::msleep(wait);
                 continue;
             }
             if (m_mode == Mode::Disconnected && m_work == Work::None)
@@ -584,8 +591,30 @@ void UnitOfWork::commit()
     m_connection.endWork(true);
 }
 
+CallBudget::CallBudget(Connection &connection) : m_connection(connection)
+{
+    if (m_connection.m_callDeadline.isForever()) {
+        m_connection.m_callDeadline = QDeadlineTimer(m_connection.m_deadlineMs);
+        m_outer = true;
+    }
+}
+
+CallBudget::~CallBudget()
+{
+    if (m_outer)
+        m_connection.m_callDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+}
+
+qint64 CallBudget::remaining() const
+{
+    return m_connection.m_callDeadline.isForever() ? qint64(m_connection.m_deadlineMs)
+                                                   : m_connection.m_callDeadline.remainingTime();
+}
+
 void runInUnit(Connection &connection, const std::function<void()> &body, int attempts)
 {
+    // Every attempt within one deadline: the user waits for the action, not for each try.
+    const CallBudget budget(connection);
     for (int attempt = 1;; ++attempt) {
         try {
             UnitOfWork work(connection);
@@ -597,12 +626,13 @@ void runInUnit(Connection &connection, const std::function<void()> &body, int at
                 throw;
             Log::warning(
                 QStringLiteral("%1: conflict, attempt %2 of %3").arg(e.call()).arg(attempt).arg(attempts));
-            if (attempt >= attempts)
+            // A growing, jittered wait lets the other writer finish.
+            const int wait = 40 * attempt * attempt + QRandomGenerator::global()->bounded(120);
+            if (attempt >= attempts || budget.remaining() <= wait)
                 throw DbError(
                     QStringLiteral("다른 사용자가 같은 자료를 고치고 있습니다. 잠시 후 다시 하세요."),
                     DbError::Kind::Conflict, e.codes(), e.detail());
-            // A growing, jittered wait lets the other writer finish.
-            QThread::msleep(40 * attempt * attempt + QRandomGenerator::global()->bounded(120));
+            QThread::msleep(wait);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "data/ConnectionSettings.h"
 #include "data/ProcCatalogue.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -164,6 +165,28 @@ private:
     Binding m_binding;
     enum class Work { None, Active, Broken } m_work = Work::None;
     QTimer m_flushTimer;
+    // The end of the action under way (CallBudget): its retries share one deadline.
+    QDeadlineTimer m_callDeadline{QDeadlineTimer::Forever};
+    friend class CallBudget;
+};
+
+// While one lives, the connection's calls share one deadline: an action with its retries (after
+// a conflict, on a dead link) ends by it, not each try by a deadline of its own. Nested budgets
+// keep the outermost one.
+class CallBudget
+{
+public:
+    explicit CallBudget(Connection &connection);
+    ~CallBudget();
+    // Milliseconds left; the full deadline when no budget is running.
+    qint64 remaining() const;
+
+    CallBudget(const CallBudget &) = delete;
+    CallBudget &operator=(const CallBudget &) = delete;
+
+private:
+    Connection &m_connection;
+    bool m_outer = false;
 };
 
 // Several calls on one connection as one transaction: commit() makes them durable; leaving the

@@ -59,6 +59,7 @@ TfmDeskEntries::TfmDeskEntries(data::Connection *connection, QWidget *parent)
     DESK_CLUB_TOTAL_SEL = proc("DESK_CLUB_TOTAL_SEL");
     DESK_TEAM_MEMBER_SEL = proc("DESK_TEAM_MEMBER_SEL");
     DESK_ENTRY_PAY = proc("DESK_ENTRY_PAY");
+    DESK_ENTRY_DEL = proc("DESK_ENTRY_DEL");
     DESK_CLUB_PAY = proc("DESK_CLUB_PAY");
 
     cbCompet = combo("cbCompet", "대회", this);
@@ -158,10 +159,13 @@ TfmDeskEntries::TfmDeskEntries(data::Connection *connection, QWidget *parent)
         S("A_GUID"));
     btnPayEntry = button("btnPayEntry", "입금 확인", grpEntry);
     btnUnpayEntry = button("btnUnpayEntry", "입금 취소", grpEntry);
+    // Clubs cannot delete a paid entry; the association can.
+    btnDeleteEntry = button("btnDeleteEntry", "참가자 삭제", grpEntry);
     btnExportEntries = button("btnExportEntries", "선수명단 내보내기", grpEntry);
     auto *entryButtons = new QHBoxLayout;
     entryButtons->addWidget(btnPayEntry);
     entryButtons->addWidget(btnUnpayEntry);
+    entryButtons->addWidget(btnDeleteEntry);
     entryButtons->addStretch();
     entryButtons->addWidget(btnExportEntries);
     gridTeam = new ResultGrid(grpEntry);
@@ -261,6 +265,7 @@ TfmDeskEntries::TfmDeskEntries(data::Connection *connection, QWidget *parent)
     connect(gridEntry, &ResultGrid::focusedRowChanged, this, &TfmDeskEntries::gridEntryFocusedRecordChanged);
     connect(btnPayEntry, &QPushButton::clicked, this, &TfmDeskEntries::btnPayEntryClick);
     connect(btnUnpayEntry, &QPushButton::clicked, this, &TfmDeskEntries::btnUnpayEntryClick);
+    connect(btnDeleteEntry, &QPushButton::clicked, this, &TfmDeskEntries::btnDeleteEntryClick);
     connect(btnPayClub, &QPushButton::clicked, this, &TfmDeskEntries::btnPayClubClick);
     connect(btnUnpayClub, &QPushButton::clicked, this, &TfmDeskEntries::btnUnpayClubClick);
     connect(btnExportEntries, &QPushButton::clicked, this, &TfmDeskEntries::btnExportEntriesClick);
@@ -357,6 +362,7 @@ void TfmDeskEntries::gridEntryFocusedRecordChanged()
     const bool any = gridEntry->rowCount() > 0;
     btnPayEntry->setEnabled(any && gridEntry->focusedValue(S("A_PAYED")).toInt() != 1);
     btnUnpayEntry->setEnabled(any && gridEntry->focusedValue(S("A_PAYED")).toInt() == 1);
+    btnDeleteEntry->setEnabled(any);
     const bool team = any && gridEntry->focusedValue(S("KIND")).toInt() == 1;
     DESK_TEAM_MEMBER_SEL->setParam(S("A_GUID"),
                                    team ? gridEntry->focusedValue(S("A_GUID")) : QVariant(QString()));
@@ -405,6 +411,23 @@ void TfmDeskEntries::btnPayEntryClick()
 void TfmDeskEntries::btnUnpayEntryClick()
 {
     payEntry(0);
+}
+
+void TfmDeskEntries::btnDeleteEntryClick()
+{
+    if (gridEntry->rowCount() == 0 || !MessageService::confirmDelete(this))
+        return;
+    const int row = gridEntry->focusedRow();
+    DESK_ENTRY_DEL->setParam(S("KIND"), gridEntry->focusedValue(S("KIND")));
+    DESK_ENTRY_DEL->setParam(S("ID"), gridEntry->focusedValue(S("ID")));
+    MessageService::changeUnlessRemoved(
+        this, [this] { DESK_ENTRY_DEL->execute(); }, [] {});
+    DESK_ENTRY_SEL->refresh();
+    DESK_CLUB_TOTAL_SEL->refresh();
+    if (gridEntry->rowCount() > 0)
+        gridEntry->focusRow(std::min(row, gridEntry->rowCount() - 1));
+    gridEntryFocusedRecordChanged();
+    updateTotals();
 }
 
 void TfmDeskEntries::payClub(int payed)

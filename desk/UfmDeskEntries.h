@@ -28,6 +28,7 @@ public:
     ResultGrid *gridTeam = nullptr;
     QPushButton *btnPayEntry = nullptr;
     QPushButton *btnUnpayEntry = nullptr;
+    QPushButton *btnDeleteEntry = nullptr;
     ResultGrid *gridClub = nullptr;
     QPushButton *btnPayClub = nullptr;
     QPushButton *btnUnpayClub = nullptr;
@@ -49,6 +50,7 @@ public slots:
     void gridEntryFocusedRecordChanged();
     void btnPayEntryClick();
     void btnUnpayEntryClick();
+    void btnDeleteEntryClick();
     void btnPayClubClick();
     void btnUnpayClubClick();
     void btnExportEntriesClick();
@@ -71,5 +73,6 @@ private:
     data::StoredProc *DESK_CLUB_TOTAL_SEL;
     data::StoredProc *DESK_TEAM_MEMBER_SEL;
     data::StoredProc *DESK_ENTRY_PAY;
+    data::StoredProc *DESK_ENTRY_DEL;
     data::StoredProc *DESK_CLUB_PAY;
 };

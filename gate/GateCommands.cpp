@@ -136,6 +136,22 @@ int staffCommand(Service &service, const QStringList &args)
     return usage();
 }
 
+void purgeLoginFailures(Service &service)
+{
+    try {
+        int purged = 0;
+        service.runLocal([&purged](data::Session &s) {
+            const auto rows = s.call(gateProc("VORN_LOGIN_PURGE"), {}, data::Session::Tra::Write);
+            purged = rows.rows.isEmpty() ? 0 : rows.rows[0].value(0).toInt();
+        });
+        if (purged > 0)
+            gateLog(QStringLiteral("housekeeping: %1 old failed logins forgotten").arg(purged));
+    } catch (const data::DbError &e) {
+        gateLog(
+            QStringLiteral("housekeeping failed: %1").arg(e.detail().isEmpty() ? e.message() : e.detail()));
+    }
+}
+
 int serve(Service &service, const GateConfig &config)
 {
     QString error;
@@ -185,8 +201,15 @@ int serve(Service &service, const GateConfig &config)
         QStringLiteral("serving on %1 (database %2)").arg(config.listen, config.database.displayAddress()));
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
-    while (!g_stop)
+    // Housekeeping, never inside a login: failed logins older than a day are forgotten.
+    auto nextHousekeeping = std::chrono::steady_clock::now();
+    while (!g_stop) {
+        if (std::chrono::steady_clock::now() >= nextHousekeeping) {
+            nextHousekeeping = std::chrono::steady_clock::now() + std::chrono::hours(1);
+            purgeLoginFailures(service);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     gateLog(QStringLiteral("stopping"));
     server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5));
     return 0;

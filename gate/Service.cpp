@@ -5,6 +5,7 @@
 #include "data/GateWire.h"
 #include "gate/GateLog.h"
 #include "gate/GateProcs.h"
+#include "gate/ImageCheck.h"
 
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -68,7 +69,9 @@ QVector<QVariant> inputsOf(const data::ProcDef &def, const v1::Call &call)
         raw << (v.kind_case() == v1::Value::kInteger ? QVariant(qlonglong(v.integer()))
                                                      : data::wire::take(v, def.inputs[std::size_t(i)].type));
     }
-    return data::Connection::checkedInputs(def, raw);
+    QVector<QVariant> inputs = data::Connection::checkedInputs(def, raw);
+    checkImages(def, inputs);
+    return inputs;
 }
 
 void putRows(grpc::ServerWriter<v1::Part> *writer, const data::ProcDef &def,

@@ -1,6 +1,7 @@
 #include "officials/UfmCenterRegist.h"
 
 #include "app/GlobalVars.h"
+#include "common/Jumin.h"
 #include "data/Connection.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
@@ -193,6 +194,19 @@ void TfmCenterRegist::SaveCenter()
     upd.setParam(QStringLiteral("EMAIL"), edtEmail->text());
     upd.setParam(QStringLiteral("BIGO"), edtBigo->text());
     upd.execute();
+}
+
+void TfmCenterRegist::CenterSaved()
+{
+    // The login's key may have changed: the session goes on with the new values (a reconnect
+    // and this window's own lookup use them), so a renamed head is never taken for a failed login.
+    const QString birth = CleanJumin(edtJumin->text()).left(6);
+    if (edtName->text() != LoginName || (birth.size() == 6 && birth != LoginBirth)) {
+        LoginName = edtName->text();
+        if (birth.size() == 6)
+            LoginBirth = birth;
+        DataModule1->UniConnection1->setBinding(GlobalVars::SessionBinding());
+    }
     // The lists show the dojangs as the login found them; after a change they read them again.
     const int idColumn = int(CenterColumns.indexOf(QStringLiteral("ID")));
     for (const QVariantList &row : std::as_const(CenterRows)) {
@@ -201,6 +215,8 @@ void TfmCenterRegist::SaveCenter()
             break;
         }
     }
+    REGISTED_CENTER_SEL_SEARCHALL->setParam(QStringLiteral("NAME"), LoginName);
+    REGISTED_CENTER_SEL_SEARCHALL->setParam(QStringLiteral("JUMIN"), LoginBirth);
     REGISTED_CENTER_SEL_SEARCHALL->refresh();
 }
 
@@ -232,6 +248,7 @@ void TfmCenterRegist::btnSaveClick()
         SaveCenterPicture();
     work.commit();
     ImageEnVect1->markSaved();
+    CenterSaved();
 }
 
 void TfmCenterRegist::btnPictureClick()

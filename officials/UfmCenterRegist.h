@@ -41,6 +41,8 @@ private:
     void buildLayout();
     void LoadCenterPicture();
     void SaveCenter();
+    // After a committed save: the session, the lists' copy and this window follow the record.
+    void CenterSaved();
     void SaveCenterPicture();
 
     data::StoredProc *REGISTED_CENTER_SEL_SEARCHALL;

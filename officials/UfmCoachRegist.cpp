@@ -1,6 +1,7 @@
 #include "officials/UfmCoachRegist.h"
 
 #include "app/GlobalVars.h"
+#include "common/Jumin.h"
 #include "data/Connection.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
@@ -322,6 +323,26 @@ void TfmCoachRegist::btnSaveClick()
     }
     for (const auto &[column, frame] : frames)
         frame->markSaved();
+
+    // The login's key changed: the session goes on with the new values (a reconnect looks the
+    // record up by them), and the association approves the changed person anew.
+    const QString name = edtName->text();
+    const QString jumin = CleanJumin(edtJumin->text());
+    const bool renamed = name != DirectorName || jumin != CleanJumin(DirectorJumin) || year != RegYear;
+    if (renamed) {
+        DirectorName = name;
+        DirectorJumin = jumin;
+        RegYear = year;
+        DirectorApproved = 0;
+        DataModule1->UniConnection1->setBinding(GlobalVars::SessionBinding());
+        Approved->setText(QStringLiteral("0"));
+        btnReportNametag->setEnabled(false);
+        MessageService::show(
+            this, QStringLiteral("자료가 정상적으로 저장 되었습니다.\n이름, 주민번호 또는 등록년도가 "
+                                 "바뀌어 협회의 승인을 다시 받아야 합니다. 승인될 때까지 선수를 "
+                                 "등록할 수 없습니다."));
+        return;
+    }
     MessageService::show(this, QStringLiteral("자료가 정상적으로 저장 되었습니다."));
 }
 

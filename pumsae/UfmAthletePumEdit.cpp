@@ -2,6 +2,7 @@
 
 #include "app/GlobalVars.h"
 #include "common/Jumin.h"
+#include "common/TextRules.h"
 #include "data/ProcCatalogue.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
@@ -77,6 +78,10 @@ public:
         edit->setFrame(false);
         edit->setMaxLength(index.column() == TMemberGrid::kNameColumn ? m_grid->m_nameMax
                                                                       : m_grid->m_juminMax);
+        // A number is digits and, as people write it, a hyphen; the server stores the digits.
+        if (index.column() == TMemberGrid::kJuminColumn)
+            edit->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), edit));
         m_grid->m_editor = edit;
         return edit;
     }
@@ -560,7 +565,15 @@ void TfmAthletePumEdit::btnSaveClick()
         return void(MessageService::refuse(cbJo, QStringLiteral("출전조(A/B)를 선택하세요.")));
     if (EditName->text().isEmpty())
         return void(MessageService::refuse(EditName, QStringLiteral("선수명을 입력하세요.")));
-    if (!chkForien->isChecked()) {
+    if (HasForbiddenChars(EditName->text()))
+        return void(MessageService::refuse(EditName, ForbiddenCharsMessage(QStringLiteral("선수명"))));
+    if (HasForbiddenChars(EditSchoolName->text()))
+        return void(MessageService::refuse(EditSchoolName, ForbiddenCharsMessage(QStringLiteral("학교명"))));
+    if (chkForien->isChecked()) {
+        if (!IsAcceptedJumin(EditJumin->text(), true))
+            return void(MessageService::refuse(
+                EditJumin, QStringLiteral("외국인은 외국인등록번호 13자리를 입력하세요.")));
+    } else {
         if (EditJumin->text().trimmed().length() != 13)
             return void(MessageService::refuse(
                 EditJumin, QStringLiteral("주민번호가 잘못 되었습니다. 다시 확인하세요.")));
@@ -577,6 +590,48 @@ void TfmAthletePumEdit::btnSave2Click()
         return void(MessageService::refuse(cbJo2, QStringLiteral("출전조(A/B)를 선택하세요.")));
     if (edtTeamName->text().isEmpty())
         return void(MessageService::refuse(edtTeamName, QStringLiteral("팀명을 입력하세요.")));
+    if (HasForbiddenChars(edtTeamName->text()))
+        return void(MessageService::refuse(edtTeamName, ForbiddenCharsMessage(QStringLiteral("팀명"))));
+    if (HasForbiddenChars(EditSchoolName->text()))
+        return void(MessageService::refuse(EditSchoolName, ForbiddenCharsMessage(QStringLiteral("학교명"))));
     gridAthlete->commitEditing();
+    // Each member is checked here by the server's own rule, while the typed team is still open.
+    for (int r = 0; r < TMemberGrid::kRows; ++r) {
+        const QString name = gridAthlete->memberName(r);
+        const QString jumin = gridAthlete->memberJumin(r);
+        // A row without a name or a number is not a member (the list stores complete rows only).
+        if (name.isEmpty() || jumin.isEmpty())
+            continue;
+        if (HasForbiddenChars(name))
+            return void(refuseMember(r, TMemberGrid::kNameColumn,
+                                     ForbiddenCharsMessage(QStringLiteral("%1번 팀원의 이름").arg(r + 1))));
+        if (!IsAcceptedJumin(jumin, true))
+            return void(refuseMember(
+                r, TMemberGrid::kJuminColumn,
+                QStringLiteral("%1번 팀원의 주민번호가 올바르지 않습니다. 다시 확인하세요.").arg(r + 1)));
+    }
     done(ResultYes);
+}
+
+bool TfmAthletePumEdit::refuseMember(int row, int column, const QString &message)
+{
+    gridAthlete->setCurrentCell(row, column);
+    return MessageService::refuse(gridAthlete, message);
+}
+
+void TfmAthletePumEdit::focusRefusedField(const QString &message)
+{
+    if (message.contains(QStringLiteral("팀원"))) {
+        gridAthlete->setCurrentCell(0, message.contains(QStringLiteral("주민번호"))
+                                           ? TMemberGrid::kJuminColumn
+                                           : TMemberGrid::kNameColumn);
+        gridAthlete->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    MessageService::focusNamed(message, {{QStringLiteral("팀명"), edtTeamName},
+                                         {QStringLiteral("주민번호"), EditJumin},
+                                         {QStringLiteral("선수명"), EditName},
+                                         {QStringLiteral("학교명"), EditSchoolName},
+                                         {QStringLiteral("종목"), gridWeight},
+                                         {QStringLiteral("출전"), gridCategory}});
 }

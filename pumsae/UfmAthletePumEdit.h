@@ -94,6 +94,9 @@ public:
     QSpinBox *edtTeamNo = nullptr;
     QLineEdit *edtTeamName = nullptr;
 
+    // After the server refused a save: the focus on the field its message names.
+    void focusRefusedField(const QString &message);
+
 public slots:
     void FormShow();
     void gridCategoryFocusedRecordChanged();
@@ -111,6 +114,8 @@ private:
     // with the editor's first request).
     void FillTeamMembers(bool read = true);
     void setMemberParams();
+    // Refuses the member cell (row, column): the message, then the focus on that cell.
+    bool refuseMember(int row, int column, const QString &message);
 
     ResultGrid *gridCategory = nullptr;
     ResultGrid *gridWeight = nullptr;

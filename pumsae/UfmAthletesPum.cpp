@@ -313,17 +313,17 @@ void TfmAthletesPum::LoadTeamMembers()
     APPLIED_TEAM_ATHLETE_SEL->requeryCached();
 }
 
-bool TfmAthletesPum::savedInUnit(const std::function<void()> &save, bool individual)
+bool TfmAthletesPum::savedInUnit(const std::function<void()> &save, bool individual, QString *refusal)
 {
     // An entry and its members are stored together or not at all; another user's change in the
     // way is waited for and tried again.
-    return saved([&save] { data::runInUnit(*DataModule1->UniConnection1, save); }, individual);
+    return saved([&save] { data::runInUnit(*DataModule1->UniConnection1, save); }, individual, refusal);
 }
 
 bool TfmAthletesPum::savedAndShown(const std::function<void()> &save, bool individual, const QString &field,
-                                   const std::function<QVariant()> &key, int fallbackRow)
+                                   const std::function<QVariant()> &key, int fallbackRow, QString *refusal)
 {
-    if (!savedInUnit(save, individual))
+    if (!savedInUnit(save, individual, refusal))
         return false;
     RefreshList();
     if (!gridAthlete->locate(field, key()) && fallbackRow >= 0)
@@ -381,47 +381,55 @@ void TfmAthletesPum::btnAthleteAddClick()
     // Freed on every path, also when a server call fails.
     auto editor = std::make_unique<TfmAthletePumEdit>(this);
     const QString guid = EntryGuid();
-    const int result = runEditor(*editor);
-    if (result != TfmAthletePumEdit::ResultOk && result != TfmAthletePumEdit::ResultYes)
-        return;
-    const bool team = result == TfmAthletePumEdit::ResultYes;
-
-    if (!team) {
-        SP_GET_ATHLETE2_EXIST->setParam(QStringLiteral("C_ID"), CurCompetId);
-        SP_GET_ATHLETE2_EXIST->setParam(QStringLiteral("JUMIN"), editor->EditJumin->text());
-        SP_GET_ATHLETE2_EXIST->setParam(QStringLiteral("P_GROUP"),
-                                        TfmAthletePumEdit::groupValue(editor->cbJo));
-        SP_GET_ATHLETE2_EXIST->requery();
-        if (SP_GET_ATHLETE2_EXIST->fieldInt(QStringLiteral("ID_CNT")) > 0) {
-            showDuplicate();
+    // A refusal the user can mend brings the editor back with everything typed, members too.
+    for (;;) {
+        const int result = runEditor(*editor);
+        if (result != TfmAthletePumEdit::ResultOk && result != TfmAthletePumEdit::ResultYes)
             return;
+        const bool team = result == TfmAthletePumEdit::ResultYes;
+
+        if (!team) {
+            SP_GET_ATHLETE2_EXIST->setParam(QStringLiteral("C_ID"), CurCompetId);
+            SP_GET_ATHLETE2_EXIST->setParam(QStringLiteral("JUMIN"), editor->EditJumin->text());
+            SP_GET_ATHLETE2_EXIST->setParam(QStringLiteral("P_GROUP"),
+                                            TfmAthletePumEdit::groupValue(editor->cbJo));
+            SP_GET_ATHLETE2_EXIST->requery();
+            if (SP_GET_ATHLETE2_EXIST->fieldInt(QStringLiteral("ID_CNT")) > 0) {
+                showDuplicate();
+                editor->focusRefusedField(QStringLiteral("주민번호"));
+                continue;
+            }
         }
+
+        auto &ins = *APPLIED_ATHLETE2_INS;
+        putEntry(ins, *editor, team);
+        ins.setParam(QStringLiteral("CATEGORY_ID"), 0);
+        ins.setParam(QStringLiteral("A_YEAR"), 0);
+        ins.setParam(QStringLiteral("REG_DATE"), entryDate());
+        ins.setParam(QStringLiteral("A_PAYED"), 0);
+        ins.setParam(QStringLiteral("A_IDX"), 0);
+        ins.setParam(QStringLiteral("HAS_PICTURE"), 0);
+        ins.setParam(QStringLiteral("SCHOOL_ID"), gridCenter->focusedValue(QStringLiteral("ID")));
+        ins.setParam(QStringLiteral("COMPET_ID"), CurCompetId);
+        ins.setParam(QStringLiteral("DIRECTOR_NAME"), gridCenter->focusedValue(QStringLiteral("C_NAME")));
+        ins.setParam(QStringLiteral("LOCATION_NAME"), gridCenter->focusedValue(QStringLiteral("C_AREA")));
+        ins.setParam(QStringLiteral("TEAM_NO"), team ? editor->edtTeamNo->value() : 0);
+
+        QString stored;
+        QString refusal;
+        if (savedAndShown(
+                [&] {
+                    ins.setParam(QStringLiteral("A_GUID"), guid);
+                    ins.executeWithFreshKey(QStringLiteral("A_GUID"));
+                    stored = ins.param(QStringLiteral("A_GUID")).toString();
+                    if (team)
+                        insertMembers(*editor, stored);
+                },
+                !team, QStringLiteral("A_GUID"), [&] { return QVariant(stored); }, -1, &refusal) ||
+            refusal.isEmpty())
+            return;
+        editor->focusRefusedField(refusal);
     }
-
-    auto &ins = *APPLIED_ATHLETE2_INS;
-    putEntry(ins, *editor, team);
-    ins.setParam(QStringLiteral("CATEGORY_ID"), 0);
-    ins.setParam(QStringLiteral("A_YEAR"), 0);
-    ins.setParam(QStringLiteral("REG_DATE"), entryDate());
-    ins.setParam(QStringLiteral("A_PAYED"), 0);
-    ins.setParam(QStringLiteral("A_IDX"), 0);
-    ins.setParam(QStringLiteral("HAS_PICTURE"), 0);
-    ins.setParam(QStringLiteral("SCHOOL_ID"), gridCenter->focusedValue(QStringLiteral("ID")));
-    ins.setParam(QStringLiteral("COMPET_ID"), CurCompetId);
-    ins.setParam(QStringLiteral("DIRECTOR_NAME"), gridCenter->focusedValue(QStringLiteral("C_NAME")));
-    ins.setParam(QStringLiteral("LOCATION_NAME"), gridCenter->focusedValue(QStringLiteral("C_AREA")));
-    ins.setParam(QStringLiteral("TEAM_NO"), team ? editor->edtTeamNo->value() : 0);
-
-    QString stored;
-    savedAndShown(
-        [&] {
-            ins.setParam(QStringLiteral("A_GUID"), guid);
-            ins.executeWithFreshKey(QStringLiteral("A_GUID"));
-            stored = ins.param(QStringLiteral("A_GUID")).toString();
-            if (team)
-                insertMembers(*editor, stored);
-        },
-        !team, QStringLiteral("A_GUID"), [&] { return QVariant(stored); });
 }
 
 void TfmAthletesPum::btnAthleteEditClick()
@@ -447,27 +455,33 @@ void TfmAthletesPum::btnAthleteEditClick()
     editor->edtTeamNo->setValue(gridAthlete->focusedValue(QStringLiteral("TEAM_NO")).toInt());
     editor->EditSchoolName->setText(gridAthlete->focusedValue(QStringLiteral("SCHOOL_NAME")).toString());
 
-    const int result = runEditor(*editor);
-    if (result != TfmAthletePumEdit::ResultOk && result != TfmAthletePumEdit::ResultYes)
-        return;
-    const bool team = result == TfmAthletePumEdit::ResultYes;
+    for (;;) {
+        const int result = runEditor(*editor);
+        if (result != TfmAthletePumEdit::ResultOk && result != TfmAthletePumEdit::ResultYes)
+            return;
+        const bool team = result == TfmAthletePumEdit::ResultYes;
 
-    auto &upd = *APPLIED_ATHLETE2_UPD;
-    putEntry(upd, *editor, team);
-    upd.setParam(QStringLiteral("ID"), id);
-    upd.setParam(QStringLiteral("TEAM_NO"), editor->edtTeamNo->value());
+        auto &upd = *APPLIED_ATHLETE2_UPD;
+        putEntry(upd, *editor, team);
+        upd.setParam(QStringLiteral("ID"), id);
+        upd.setParam(QStringLiteral("TEAM_NO"), editor->edtTeamNo->value());
 
-    // The entry and its replaced members change together: a failure keeps the old team.
-    savedAndShown(
-        [&] {
-            upd.execute();
-            if (team) {
-                APPLIED_TEAM_ATHLETE_DEL->setParam(QStringLiteral("AGUID"), guid);
-                APPLIED_TEAM_ATHLETE_DEL->execute();
-                insertMembers(*editor, guid);
-            }
-        },
-        !team, QStringLiteral("ID"), [&] { return id; }, position);
+        // The entry and its replaced members change together: a failure keeps the old team.
+        QString refusal;
+        if (savedAndShown(
+                [&] {
+                    upd.execute();
+                    if (team) {
+                        APPLIED_TEAM_ATHLETE_DEL->setParam(QStringLiteral("AGUID"), guid);
+                        APPLIED_TEAM_ATHLETE_DEL->execute();
+                        insertMembers(*editor, guid);
+                    }
+                },
+                !team, QStringLiteral("ID"), [&] { return id; }, position, &refusal) ||
+            refusal.isEmpty())
+            return;
+        editor->focusRefusedField(refusal);
+    }
 }
 
 void TfmAthletesPum::btnAthleteDelClick()

@@ -59,12 +59,13 @@ private:
     // Runs the list again with its inputs and recomputes the fee; the member cache starts over.
     void RefreshList() override;
     // Runs a save as one unit; false when refused (EntryListWindow::saved).
-    bool savedInUnit(const std::function<void()> &save, bool individual);
+    bool savedInUnit(const std::function<void()> &save, bool individual, QString *refusal = nullptr);
     // Runs an add or edit as one unit; when it is stored, shows the list anew with the focus on
     // the row whose field holds `key` (asked after the save, which may set it), else on
     // fallbackRow when that is given. False when refused.
     bool savedAndShown(const std::function<void()> &save, bool individual, const QString &field,
-                       const std::function<QVariant()> &key, int fallbackRow = -1);
+                       const std::function<QVariant()> &key, int fallbackRow = -1,
+                       QString *refusal = nullptr);
     // The editor's values an entry is both added and changed with.
     static void putEntry(data::StoredProc &proc, const TfmAthletePumEdit &editor, bool team);
     void ApplyCompetStatus();

@@ -79,6 +79,8 @@ script="$work/create.sql"
     printf '\n'
     cat "$here/guards.sql"
     printf '\n'
+    cat "$here/checks.sql"
+    printf '\n'
     cat "$here/procedures.sql"
     printf '\n'
     cat "$here/update-signature.sql"

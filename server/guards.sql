@@ -28,20 +28,28 @@ BEGIN
   RETURN 0;
 END^
 
-/* A resident number as the editors let it through: a valid 13-digit number; or, when
-   FOREIGN_OK is 1, also nothing at all or a foreigner's number (up to 14 letters, digits
-   or hyphens: the editors do not check those). */
-CREATE OR ALTER FUNCTION VORN_JUMIN_ACCEPTED (J VARCHAR(14), FOREIGN_OK SMALLINT)
-RETURNS SMALLINT
+/* A resident number as stored and compared: without hyphens and blanks. */
+CREATE OR ALTER FUNCTION VORN_JUMIN_CLEAN (J VARCHAR(40))
+RETURNS VARCHAR(40)
 AS
 BEGIN
-  IF (VORN_JUMIN_VALID(J) = 1) THEN
+  RETURN REPLACE(REPLACE(J, '-', ''), ' ', '');
+END^
+
+/* A resident number as the editors let it through, hyphens and blanks aside: a valid 13-digit
+   number; with MODE 1 or 2 also a foreigner's registration number (13 digits, the seventh 5 to
+   8, whose last digit is not a check digit for every year of issue); with MODE 2 also nothing. */
+CREATE OR ALTER FUNCTION VORN_JUMIN_ACCEPTED (J VARCHAR(40), MODE SMALLINT)
+RETURNS SMALLINT
+AS
+  DECLARE VARIABLE C VARCHAR(40);
+BEGIN
+  C = VORN_JUMIN_CLEAN(J);
+  IF (C IS NULL OR C = '') THEN
+    RETURN IIF(MODE = 2, 1, 0);
+  IF (VORN_JUMIN_VALID(C) = 1) THEN
     RETURN 1;
-  IF (FOREIGN_OK <> 1) THEN
-    RETURN 0;
-  IF (J IS NULL OR J = '') THEN
-    RETURN 1;
-  IF (J SIMILAR TO '[0-9A-Za-z-]{1,14}') THEN
+  IF (MODE >= 1 AND C SIMILAR TO '[0-9]{6}[5-8][0-9]{6}') THEN
     RETURN 1;
   RETURN 0;
 END^
@@ -75,10 +83,14 @@ BEGIN
   REG_YEAR = NULL;
   SELECT FIRST 1 CALLER_KIND, CALLER_ID, REG_YEAR FROM SESSION_CALLER
     INTO :CALLER_KIND, :CALLER_ID, :REG_YEAR;
+  /* An official's year is his record's as it is now: one who changed his year works on. */
+  IF (CALLER_KIND = 'D') THEN
+    SELECT REG_YEAR FROM REGISTED_DIRECTOR WHERE ID = :CALLER_ID INTO :REG_YEAR;
   SUSPEND;
 END^
 
-/* Binds the connection to one official ('D') or dojang ('C'), replacing any earlier one. */
+/* Binds the connection to one official ('D') or dojang ('C'), replacing any earlier one. The
+   binding is by record: the caller's own change of name, number or year keeps it. */
 CREATE OR ALTER PROCEDURE VORN_BIND (CALLER_KIND CHAR(1), CALLER_ID INTEGER, REG_YEAR INTEGER)
 AS
 BEGIN
@@ -86,29 +98,57 @@ BEGIN
   INSERT INTO SESSION_CALLER (CALLER_KIND, CALLER_ID, REG_YEAR) VALUES (:CALLER_KIND, :CALLER_ID, :REG_YEAR);
 END^
 
-/* Refuses a login name that failed five times within the last fifteen minutes. */
+/* Refuses a login name that failed five times within the last fifteen minutes. Reads only that
+   name's failures, through their index. */
 CREATE OR ALTER PROCEDURE VORN_LOGIN_GUARD (LOGIN_KIND CHAR(1), LOGIN_NAME VARCHAR(30))
 AS
   DECLARE VARIABLE N INTEGER;
+  DECLARE VARIABLE NAME VARCHAR(30);
 BEGIN
+  NAME = TRIM(COALESCE(:LOGIN_NAME, ''));
   SELECT COUNT(*) FROM LOGIN_FAILURE
    WHERE LOGIN_KIND = :LOGIN_KIND
-     AND LOGIN_NAME = TRIM(COALESCE(:LOGIN_NAME, ''))
+     AND LOGIN_NAME = :NAME
      AND FAILED_AT > DATEADD(-15 MINUTE TO CURRENT_TIMESTAMP)
+   PLAN (LOGIN_FAILURE INDEX (IX_LOGIN_FAILURE_NAME))
     INTO :N;
   IF (N >= 5) THEN
     EXCEPTION VORN_LOCKED_OUT;
 END^
 
-/* Counts a failed login, or forgets the name's failures after a successful one. */
+/* Counts a failed login, or forgets the name's failures after a successful one. Both commit on
+   their own at once: a caller who rolls back cannot take a failure back, and nothing of it holds
+   the caller's transaction. Forgetting meets other logins of the same name at times; the
+   failures then stay until the purge. */
 CREATE OR ALTER PROCEDURE VORN_LOGIN_RESULT (LOGIN_KIND CHAR(1), LOGIN_NAME VARCHAR(30), FOUND INTEGER)
 AS
+  DECLARE VARIABLE NAME VARCHAR(30);
 BEGIN
+  NAME = TRIM(COALESCE(:LOGIN_NAME, ''));
   IF (FOUND > 0) THEN
-    DELETE FROM LOGIN_FAILURE WHERE LOGIN_KIND = :LOGIN_KIND AND LOGIN_NAME = TRIM(COALESCE(:LOGIN_NAME, ''));
+  BEGIN
+    IF (EXISTS (SELECT 1 FROM LOGIN_FAILURE WHERE LOGIN_KIND = :LOGIN_KIND AND LOGIN_NAME = :NAME)) THEN
+    BEGIN
+      IN AUTONOMOUS TRANSACTION DO
+        DELETE FROM LOGIN_FAILURE WHERE LOGIN_KIND = :LOGIN_KIND AND LOGIN_NAME = :NAME;
+      WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict DO
+      BEGIN
+      END
+    END
+  END
   ELSE
-    INSERT INTO LOGIN_FAILURE (LOGIN_KIND, LOGIN_NAME) VALUES (:LOGIN_KIND, TRIM(COALESCE(:LOGIN_NAME, '')));
+    IN AUTONOMOUS TRANSACTION DO
+      INSERT INTO LOGIN_FAILURE (LOGIN_KIND, LOGIN_NAME) VALUES (:LOGIN_KIND, :NAME);
+END^
+
+/* Forgets failed logins older than a day; the service runs it now and then, never a login. */
+CREATE OR ALTER PROCEDURE VORN_LOGIN_PURGE
+RETURNS (PURGED INTEGER)
+AS
+BEGIN
   DELETE FROM LOGIN_FAILURE WHERE FAILED_AT < DATEADD(-1 DAY TO CURRENT_TIMESTAMP);
+  PURGED = ROW_COUNT;
+  SUSPEND;
 END^
 
 /* The caller must be the official DIRECTOR_ID. */
@@ -175,7 +215,9 @@ BEGIN
   SELECT CALLER_KIND, CALLER_ID, REG_YEAR FROM VORN_CALLER INTO :K, :C, :Y;
   IF (K = 'D') THEN
   BEGIN
+    /* A dojang's own official works only through his dojang. */
     IF (C IS DISTINCT FROM DIRECTOR_ID OR
+        NOT EXISTS (SELECT 1 FROM REGISTED_DIRECTOR D WHERE D.ID = :DIRECTOR_ID AND D.CENTER_ID IS NULL) OR
         NOT EXISTS (SELECT 1 FROM DIRECTORS_ASSIGNSCHOOL A
                      WHERE A.DIRECTOR_ID = :DIRECTOR_ID AND A.SCHOOL_ID = :SCHOOL_ID AND A.R_YEAR = :Y)) THEN
       EXCEPTION VORN_NOT_ALLOWED;
@@ -213,6 +255,66 @@ BEGIN
   IF (FOUND = 0) THEN
     EXCEPTION VORN_INVALID '출전구분이 이 대회의 것이 아닙니다. 목록을 새로 고친 후 다시 하세요.';
   SUSPEND;
+END^
+
+/* No other official of the year (ID aside) may share the login's key: name and birth date. */
+CREATE OR ALTER PROCEDURE VORN_CHECK_OFFICIAL_UNIQUE (ID INTEGER, REG_YEAR INTEGER, M_NAME VARCHAR(30),
+                                                      M_JUMIN VARCHAR(14))
+AS
+  DECLARE VARIABLE BIRTH VARCHAR(6);
+BEGIN
+  BIRTH = SUBSTRING(VORN_JUMIN_CLEAN(:M_JUMIN) FROM 1 FOR 6);
+  IF (CHAR_LENGTH(BIRTH) = 6 AND
+      EXISTS (SELECT 1 FROM REGISTED_DIRECTOR
+               WHERE REG_YEAR = :REG_YEAR AND M_NAME = :M_NAME AND ID IS DISTINCT FROM :ID
+                 AND CENTER_ID IS NULL
+                 AND CHAR_LENGTH(M_JUMIN) >= 6 AND SUBSTRING(M_JUMIN FROM 1 FOR 6) = :BIRTH)) THEN
+    EXCEPTION VORN_DUPLICATE '같은 해에 같은 이름과 생년월일로 등록된 임원이 이미 있습니다. 협회에 문의하세요.';
+END^
+
+/* A club may not change the category or athlete of an entry the association has marked paid,
+   nor delete it; the desk may. */
+CREATE OR ALTER PROCEDURE VORN_CHECK_NOT_PAID (PAYED INTEGER)
+AS
+BEGIN
+  IF (COALESCE(PAYED, 0) <> 0) THEN
+    EXCEPTION VORN_PAID;
+END^
+
+/* A weight class (sparring) or event (pumsae) must be one of the entry's category; none is
+   allowed only for a category that has none. */
+CREATE OR ALTER PROCEDURE VORN_CHECK_WEIGHT (WEIGHT_ID INTEGER, CATEGORY_ID INTEGER)
+AS
+BEGIN
+  IF (COALESCE(WEIGHT_ID, 0) = 0) THEN
+  BEGIN
+    IF (EXISTS (SELECT 1 FROM ATHLETE_WEIGHT WHERE CATEGORY_ID = :CATEGORY_ID)) THEN
+      EXCEPTION VORN_INVALID '체급(종목)을 선택하세요.';
+  END
+  ELSE IF (NOT EXISTS (SELECT 1 FROM ATHLETE_WEIGHT WHERE ID = :WEIGHT_ID AND CATEGORY_ID = :CATEGORY_ID)) THEN
+    EXCEPTION VORN_INVALID '체급(종목)이 선택한 출전구분의 것이 아닙니다. 목록을 새로 고친 후 다시 하세요.';
+END^
+
+/* A pumsae entry fits its category: a team (no number) a team category, an athlete (a valid
+   number) an individual one; its event is one of the category's. */
+CREATE OR ALTER PROCEDURE VORN_CHECK_PUMSAE_ENTRY (CATEGORY_ID INTEGER, WEIGHT_ID INTEGER, JUMIN VARCHAR(14))
+AS
+  DECLARE VARIABLE G INTEGER;
+  DECLARE VARIABLE J VARCHAR(40);
+BEGIN
+  G = NULL;
+  SELECT K_GROUP FROM APPLIED_KIND WHERE ID = :CATEGORY_ID INTO :G;
+  J = COALESCE(VORN_JUMIN_CLEAN(:JUMIN), '');
+  IF (G = 1) THEN
+  BEGIN
+    IF (J <> '') THEN
+      EXCEPTION VORN_INVALID '단체 출전구분에는 팀으로만 참가할 수 있습니다. 개인은 개인 출전구분을 고르세요.';
+  END
+  ELSE IF (J = '') THEN
+    EXCEPTION VORN_INVALID '팀은 단체 출전구분으로만 참가할 수 있습니다. 개인은 주민번호를 입력하세요.';
+  ELSE IF (VORN_JUMIN_ACCEPTED(J, 1) = 0) THEN
+    EXCEPTION VORN_INVALID '주민번호가 올바르지 않습니다.';
+  EXECUTE PROCEDURE VORN_CHECK_WEIGHT :WEIGHT_ID, :CATEGORY_ID;
 END^
 
 SET TERM ; ^

@@ -2,6 +2,7 @@
 
 #include "app/GlobalVars.h"
 #include "common/Jumin.h"
+#include "common/TextRules.h"
 #include "data/UDataModule1.h"
 #include "widgets/MessageService.h"
 #include "widgets/SlotGuard.h"
@@ -197,12 +198,34 @@ void TfmAthleteEdit::btnSaveClick()
         return void(MessageService::refuse(lcbWeight, QStringLiteral("체급구분을 입력하세요.")));
     if (EditName->text().isEmpty())
         return void(MessageService::refuse(EditName, QStringLiteral("선수명을 입력하세요.")));
-    if (chkForien->isChecked())
+    if (HasForbiddenChars(EditName->text()))
+        return void(MessageService::refuse(EditName, ForbiddenCharsMessage(QStringLiteral("선수명"))));
+    // The server stores grades 0 to 20; a wrong one is caught here, while the editor is open.
+    const QString grade = EditYear->text().trimmed();
+    bool gradeOk = true;
+    const int gradeValue = grade.isEmpty() ? 0 : grade.toInt(&gradeOk);
+    if (!gradeOk || gradeValue < 0 || gradeValue > 20)
+        return void(
+            MessageService::refuse(EditYear, QStringLiteral("학년은 0에서 20 사이의 숫자로 입력하세요.")));
+    if (chkForien->isChecked()) {
+        if (!IsAcceptedJumin(EditJumin->text(), true))
+            return void(MessageService::refuse(
+                EditJumin, QStringLiteral("외국인은 외국인등록번호 13자리를 입력하세요.")));
         return accept();
+    }
     if (EditJumin->text().trimmed().size() != 13)
         return void(MessageService::refuse(EditJumin,
                                            QStringLiteral("주민번호가 잘못 되었습니다. 다시 확인하세요.")));
     if (!IsValidJumin(EditJumin->text()))
         return void(MessageService::refuse(EditJumin, QStringLiteral("잘못된 주민번호 입니다. 확인하세요.")));
     accept();
+}
+
+void TfmAthleteEdit::focusRefusedField(const QString &message)
+{
+    MessageService::focusNamed(message, {{QStringLiteral("주민번호"), EditJumin},
+                                         {QStringLiteral("선수명"), EditName},
+                                         {QStringLiteral("학년"), EditYear},
+                                         {QStringLiteral("체급"), lcbWeight},
+                                         {QStringLiteral("출전구분"), cbCategory}});
 }

@@ -32,6 +32,8 @@ public:
     void setWeightKey(int id);
     // The stored entry cannot move to another category: editing keeps its category fixed.
     void lockCategory();
+    // After the server refused a save: the focus on the field its message names.
+    void focusRefusedField(const QString &message);
 
 public slots:
     void FormShow();

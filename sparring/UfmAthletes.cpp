@@ -2,6 +2,7 @@
 
 #include "app/GlobalVars.h"
 #include "common/EntryKey.h"
+#include "common/Jumin.h"
 #include "common/Report.h"
 #include "data/DbError.h"
 #include "data/UDataModule1.h"
@@ -333,30 +334,38 @@ void TfmAthletes::btnAthleteAddClick()
     }
     TfmAthleteEdit editor(this);
     const QString guid = EntryGuid();
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    if (athleteExists(editor.EditJumin->text()))
-        return;
-    data::StoredProc &ins = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_INS"));
-    ins.setParam(QStringLiteral("CATEGORY_ID"), 0);
-    ins.setParam(QStringLiteral("A_NAME"), editor.EditName->text());
-    ins.setParam(QStringLiteral("A_JUMIN"), editor.EditJumin->text());
-    ins.setParam(QStringLiteral("A_WEIGHT"), editor.weightKey());
-    ins.setParam(QStringLiteral("A_YEAR"), yearValue(editor.EditYear->text()));
-    ins.setParam(QStringLiteral("REG_DATE"), todayText());
-    ins.setParam(QStringLiteral("A_PAYED"), 0);
-    ins.setParam(QStringLiteral("A_IDX"), 0);
-    ins.setParam(QStringLiteral("HAS_PICTURE"), 0);
-    ins.setParam(QStringLiteral("A_GUID"), guid);
-    ins.setParam(QStringLiteral("SCHOOL_ID"), CurSchoolId);
-    ins.setParam(QStringLiteral("COMPET_ID"), CurCompetId);
-    ins.setParam(QStringLiteral("PLAYER_GROUP"), editor.categoryKey());
-    ins.setParam(QStringLiteral("DIRECTOR_ID"), newEntryDirectorId());
-    ins.setParam(QStringLiteral("A_PRICE"), GetCategoryPrice(editor.categoryKey()));
-    if (!saved([&ins] { ins.executeWithFreshKey(QStringLiteral("A_GUID")); }, true))
-        return;
-    RefreshList();
-    gridAthlete->locate(QStringLiteral("A_GUID"), ins.param(QStringLiteral("A_GUID")));
+    // A refusal the user can mend brings the editor back with everything typed.
+    while (editor.exec() == QDialog::Accepted) {
+        if (athleteExists(editor.EditJumin->text())) {
+            editor.focusRefusedField(QStringLiteral("주민번호"));
+            continue;
+        }
+        data::StoredProc &ins = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_INS"));
+        ins.setParam(QStringLiteral("CATEGORY_ID"), 0);
+        ins.setParam(QStringLiteral("A_NAME"), editor.EditName->text());
+        ins.setParam(QStringLiteral("A_JUMIN"), editor.EditJumin->text());
+        ins.setParam(QStringLiteral("A_WEIGHT"), editor.weightKey());
+        ins.setParam(QStringLiteral("A_YEAR"), yearValue(editor.EditYear->text()));
+        ins.setParam(QStringLiteral("REG_DATE"), todayText());
+        ins.setParam(QStringLiteral("A_PAYED"), 0);
+        ins.setParam(QStringLiteral("A_IDX"), 0);
+        ins.setParam(QStringLiteral("HAS_PICTURE"), 0);
+        ins.setParam(QStringLiteral("A_GUID"), guid);
+        ins.setParam(QStringLiteral("SCHOOL_ID"), CurSchoolId);
+        ins.setParam(QStringLiteral("COMPET_ID"), CurCompetId);
+        ins.setParam(QStringLiteral("PLAYER_GROUP"), editor.categoryKey());
+        ins.setParam(QStringLiteral("DIRECTOR_ID"), newEntryDirectorId());
+        ins.setParam(QStringLiteral("A_PRICE"), GetCategoryPrice(editor.categoryKey()));
+        QString refusal;
+        if (saved([&ins] { ins.executeWithFreshKey(QStringLiteral("A_GUID")); }, true, &refusal)) {
+            RefreshList();
+            gridAthlete->locate(QStringLiteral("A_GUID"), ins.param(QStringLiteral("A_GUID")));
+            return;
+        }
+        if (refusal.isEmpty())
+            return;
+        editor.focusRefusedField(refusal);
+    }
 }
 
 void TfmAthletes::btnAthleteEditClick()
@@ -374,23 +383,30 @@ void TfmAthletes::btnAthleteEditClick()
     // The update stores no category; a changed one would leave the entry with another
     // category's weight class and price.
     editor.lockCategory();
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    // The server counts the entry itself: test only a number that changed.
-    if (editor.EditJumin->text().trimmed() != storedJumin.trimmed() &&
-        athleteExists(editor.EditJumin->text()))
-        return;
-    data::StoredProc &upd = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_UPD"));
-    upd.setParam(QStringLiteral("ID"), id);
-    upd.setParam(QStringLiteral("A_NAME"), editor.EditName->text());
-    upd.setParam(QStringLiteral("A_JUMIN"), editor.EditJumin->text());
-    upd.setParam(QStringLiteral("A_WEIGHT"), editor.weightKey());
-    upd.setParam(QStringLiteral("A_YEAR"), yearValue(editor.EditYear->text()));
-    upd.setParam(QStringLiteral("A_PRICE"), GetCategoryPrice(editor.categoryKey()));
-    if (!saved([&upd] { upd.execute(); }, true))
-        return;
-    RefreshList();
-    gridAthlete->locate(QStringLiteral("ID"), id);
+    while (editor.exec() == QDialog::Accepted) {
+        // The server counts the entry itself: test only a number that changed.
+        if (CleanJumin(editor.EditJumin->text()) != CleanJumin(storedJumin) &&
+            athleteExists(editor.EditJumin->text())) {
+            editor.focusRefusedField(QStringLiteral("주민번호"));
+            continue;
+        }
+        data::StoredProc &upd = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_UPD"));
+        upd.setParam(QStringLiteral("ID"), id);
+        upd.setParam(QStringLiteral("A_NAME"), editor.EditName->text());
+        upd.setParam(QStringLiteral("A_JUMIN"), editor.EditJumin->text());
+        upd.setParam(QStringLiteral("A_WEIGHT"), editor.weightKey());
+        upd.setParam(QStringLiteral("A_YEAR"), yearValue(editor.EditYear->text()));
+        upd.setParam(QStringLiteral("A_PRICE"), GetCategoryPrice(editor.categoryKey()));
+        QString refusal;
+        if (saved([&upd] { upd.execute(); }, true, &refusal)) {
+            RefreshList();
+            gridAthlete->locate(QStringLiteral("ID"), id);
+            return;
+        }
+        if (refusal.isEmpty())
+            return;
+        editor.focusRefusedField(refusal);
+    }
 }
 
 void TfmAthletes::btnAthleteDelClick()

@@ -198,7 +198,16 @@ bool EntryListWindow::refuseClosedCompetition(int status)
 
 bool EntryListWindow::mayChangeEntry(const ResultGrid *athletes, int status)
 {
-    return athletes->rowCount() > 0 && !refuseClosedCompetition(status);
+    if (athletes->rowCount() == 0 || refuseClosedCompetition(status))
+        return false;
+    // The association has taken the money for it: only the association changes it now. The server
+    // holds the same rule; asking first keeps the user from typing an edit for nothing.
+    if (athletes->focusedValue(QStringLiteral("A_PAYED")).toInt() != 0) {
+        MessageService::show(this, QStringLiteral("입금이 확인된 참가자는 변경하거나 삭제할 수 없습니다. "
+                                                  "협회에 문의하세요."));
+        return false;
+    }
+    return true;
 }
 
 void EntryListWindow::loadAthletes(const std::function<void()> &load, ResultGrid *ownerGrid,
@@ -227,7 +236,7 @@ void EntryListWindow::showDuplicate()
     MessageService::show(this, QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요."));
 }
 
-bool EntryListWindow::saved(const std::function<void()> &save, bool individual)
+bool EntryListWindow::saved(const std::function<void()> &save, bool individual, QString *refusal)
 {
     try {
         return MessageService::changeUnlessRemoved(this, save, [this] { RefreshList(); });
@@ -235,6 +244,18 @@ bool EntryListWindow::saved(const std::function<void()> &save, bool individual)
         // The key of the entry itself (A_GUID) taken is retried by the save, never a duplicate.
         if (individual && e.isDuplicateKey() && !e.constraint().endsWith(QLatin1String("_GUID"))) {
             showDuplicate();
+            if (refusal)
+                *refusal = QStringLiteral("주민번호");
+            return false;
+        }
+        // A value the server's checks refused is the user's to mend: the caller brings the editor
+        // back with everything typed.
+        const bool mendable = e.kind() == data::DbError::Kind::Refused &&
+                              (e.serverException() == QLatin1String("VORN_INVALID") ||
+                               e.serverException() == QLatin1String("VORN_DUPLICATE"));
+        if (refusal && mendable) {
+            MessageService::show(this, e.message());
+            *refusal = e.message();
             return false;
         }
         throw;

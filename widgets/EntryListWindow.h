@@ -53,7 +53,7 @@ protected:
     // True, after the message, when the status takes no changes.
     bool refuseClosedCompetition(int status);
     // Whether the focused entry of `athletes` may be edited or deleted: false on an empty list,
-    // and false after the message when the status takes no changes.
+    // and false after the message when the status takes no changes or the entry is paid.
     bool mayChangeEntry(const ResultGrid *athletes, int status);
 
     // Shows the list again with its current inputs.
@@ -67,8 +67,10 @@ protected:
     // Runs a save of entries. False, after a message, when the server refused it for a reason
     // the user can act on: the same athlete entered meanwhile by someone else (when
     // `individual`: the server's unique rule on the resident number), or the entry deleted by
-    // someone else (the list is then shown anew). Any other error goes on to the caller.
-    bool saved(const std::function<void()> &save, bool individual);
+    // someone else (the list is then shown anew). With `refusal`, also a value the server's checks
+    // refused; `refusal` then names what to mend (the message, or "주민번호" for a duplicate) and
+    // the caller shows its editor again. Any other error goes on to the caller.
+    bool saved(const std::function<void()> &save, bool individual, QString *refusal = nullptr);
 
 private:
     QString m_title;

@@ -107,6 +107,17 @@ QString MessageService::saveFileName(QWidget *parent, const QString &caption, co
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
+bool MessageService::focusNamed(const QString &message, const QList<QPair<QString, QWidget *>> &fields)
+{
+    for (const auto &[label, field] : fields) {
+        if (field && message.contains(label)) {
+            field->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool MessageService::changeUnlessRemoved(QWidget *parent, const std::function<void()> &change,
                                          const std::function<void()> &reload)
 {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,9 @@ public:
     // Refuses an input: the message, then the focus on the field that needs changing. Always
     // false, so a check can `return refuse(...)`.
     static bool refuse(QWidget *field, const QString &text);
+    // Puts the focus on the first field whose label the message names (a refusal from the
+    // server names the field it refused); false when it names none.
+    static bool focusNamed(const QString &message, const QList<QPair<QString, QWidget *>> &fields);
     // Runs a change of a listed row. When another user removed the row meanwhile, shows the
     // server's message, runs reload and returns false; any other error goes on to the caller.
     static bool changeUnlessRemoved(QWidget *parent, const std::function<void()> &change,

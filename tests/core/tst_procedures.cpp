@@ -28,7 +28,7 @@ void insertAthlete(Connection &c, const QString &name, const QString &jumin, con
     ins.setParam(QStringLiteral("A_NAME"), name);
     ins.setParam(QStringLiteral("A_JUMIN"), jumin);
     ins.setParam(QStringLiteral("A_WEIGHT"), kWeight);
-    ins.setParam(QStringLiteral("A_YEAR"), 2026);
+    ins.setParam(QStringLiteral("A_YEAR"), 3);
     ins.setParam(QStringLiteral("REG_DATE"), QStringLiteral("2026-08-02"));
     ins.setParam(QStringLiteral("A_PAYED"), 0);
     ins.setParam(QStringLiteral("A_IDX"), 0);
@@ -177,22 +177,24 @@ private slots:
         }
     }
 
-    void loginReturnsEveryMatchingRow()
+    void loginFindsTheOneOfficialWithItsKey()
     {
-        // A second official with the same year, name and birth digits: the search returns both.
+        // A second official with the same year, name and birth digits is refused: the login's key
+        // names one record.
         StoredProc ins(m_conn.get(), QStringLiteral("REGISTED_DIRECTOR_INS"));
         ins.setParam(QStringLiteral("REG_YEAR"), 2026);
         ins.setParam(QStringLiteral("M_NAME"), QStringLiteral("김민준"));
         ins.setParam(QStringLiteral("M_JUMIN"), demo::validJumin(QStringLiteral("780412100000")));
         ins.setParam(QStringLiteral("GUID_NO"), QStringLiteral("20260801120000001"));
         ins.setParam(QStringLiteral("APPROVED"), 0);
-        ins.execute();
+        QVERIFY_THROWS_EXCEPTION(DbError, ins.execute());
         StoredProc p(m_conn.get(), QStringLiteral("REGISTED_DIRECTOR_SEL_SEARCH2"));
         p.setParam(QStringLiteral("RYEAR"), 2026);
         p.setParam(QStringLiteral("NAME"), QStringLiteral("김민준"));
         p.setParam(QStringLiteral("JUMIN"), QStringLiteral("780412"));
         p.open();
-        QCOMPARE(p.recordCount(), 2);
+        QCOMPARE(p.recordCount(), 1);
+        QCOMPARE(p.fieldInt(QStringLiteral("ID")), 1);
     }
 
     void centerLogin()
@@ -215,9 +217,11 @@ private slots:
         QCOMPARE(existCount(*m_conn, jumin), 0);
         insertAthlete(*m_conn, QStringLiteral("홍길동"), jumin, QStringLiteral("20260802100000001"));
         QCOMPARE(existCount(*m_conn, jumin), 1);
-        insertAthlete(*m_conn, QStringLiteral("무번호1"), QString(), QStringLiteral("20260802100000002"));
-        insertAthlete(*m_conn, QStringLiteral("무번호2"), QString(), QStringLiteral("20260802100000003"));
+        // An athlete needs a number; an empty one never counts as entered.
+        QVERIFY_THROWS_EXCEPTION(DbError, insertAthlete(*m_conn, QStringLiteral("무번호"), QString(),
+                                                        QStringLiteral("20260802100000002")));
         QCOMPARE(existCount(*m_conn, QString()), 0);
+        QCOMPARE(existCount(*m_conn, QStringLiteral("  ")), 0);
     }
 
     void sameAthleteTwiceIsRefusedByTheServer()
@@ -267,7 +271,7 @@ private slots:
         TDataModule1 dm(m_db->settings(), demo::binding(demo::kApproved));
         for (int i = 0; i < 3; ++i)
             insertAthlete(*dm.UniConnection1, QStringLiteral("선수%1").arg(i),
-                          QStringLiteral("100101300000%1").arg(i),
+                          demo::validJumin(QStringLiteral("10010130000%1").arg(i)),
                           QStringLiteral("2026080210000000%1").arg(i));
         StoredProc &list = dm.proc(QStringLiteral("APPLIED_ATHLETE_SEL"));
         list.setParam(QStringLiteral("COMPET"), kCompet);
@@ -337,7 +341,8 @@ private slots:
         for (int i = 1; i <= 2; ++i) {
             member.setParam(QStringLiteral("JONGMOK"), 35);
             member.setParam(QStringLiteral("A_NAME"), QStringLiteral("팀원%1").arg(i));
-            member.setParam(QStringLiteral("A_JUMIN"), QStringLiteral("100101300000%1").arg(i));
+            member.setParam(QStringLiteral("A_JUMIN"),
+                            demo::validJumin(QStringLiteral("10010130000%1").arg(i)));
             member.setParam(QStringLiteral("A_IDX"), i);
             member.setParam(QStringLiteral("TEAM_NO"), 1);
             member.setParam(QStringLiteral("TEAM_NAME"), QStringLiteral("한마음A팀"));
@@ -480,7 +485,7 @@ private slots:
         QCOMPARE(none.recordCount(), 0);
 
         // A write among the reads: refused, and the entry it names is still there.
-        insertAthlete(*m_conn, QStringLiteral("함께읽기"), QStringLiteral("1001013000009"),
+        insertAthlete(*m_conn, QStringLiteral("함께읽기"), demo::validJumin(QStringLiteral("100101300009")),
                       QStringLiteral("20260802100000099"));
         const QVector<QVariant> listInputs{kCompet, kDirector, kSchool};
         const QVector<QVector<QVariant>> entries = alone("APPLIED_ATHLETE_SEL", listInputs);

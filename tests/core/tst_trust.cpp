@@ -254,8 +254,9 @@ private slots:
         QTest::addColumn<int>("competition");
         QTest::addColumn<bool>("stored");
         QTest::newRow("valid number") << demo::validJumin(QStringLiteral("100101300002")) << 1 << 1 << true;
-        QTest::newRow("foreigner's number") << "AB1234567" << 1 << 1 << true;
-        QTest::newRow("no number") << "" << 1 << 1 << true;
+        QTest::newRow("foreigner's number") << "1001015123456" << 1 << 1 << true;
+        QTest::newRow("letters") << "AB1234567" << 1 << 1 << false;
+        QTest::newRow("no number") << "" << 1 << 1 << false;
         QTest::newRow("not a number at all") << "800101-12' OR" << 1 << 1 << false;
         QTest::newRow("negative weight")
             << demo::validJumin(QStringLiteral("100101300003")) << -1 << 1 << false;

@@ -80,6 +80,21 @@ private slots:
         m_db.reset();
     }
 
+    // A paid entry its club may no longer touch: the desk deletes it, and the totals follow.
+    void deskDeletesAPaidEntry()
+    {
+        QVERIFY(m_window->gridEntry->locate(QStringLiteral("A_NAME"), QStringLiteral("윤서아")));
+        QCOMPARE(m_window->gridEntry->focusedValue(QStringLiteral("A_PAYED")).toInt(), 1);
+        QVERIFY(m_window->btnDeleteEntry->isEnabled());
+        MessageService::Recorder rec;
+        rec.answers << QMessageBox::Yes;
+        QTest::mouseClick(m_window->btnDeleteEntry, Qt::LeftButton);
+        QCOMPARE(rec.shown.size(), 1); // the question only
+        QVERIFY(!storedEntries().join(u';').contains(QStringLiteral("윤서아")));
+        QVERIFY(!m_window->gridEntry->locate(QStringLiteral("A_NAME"), QStringLiteral("윤서아")));
+        QCOMPARE(storedSum("AND A_PAYED = 1"), 0.0);
+    }
+
     void xlsxHoldsEveryEntryAndTheTotals()
     {
         const QString path = m_dir.filePath(QStringLiteral("entries.xlsx"));

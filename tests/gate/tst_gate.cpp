@@ -8,9 +8,11 @@
 #include "data/GateWire.h"
 #include "gate/vorn_gate.grpc.pb.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSslCertificate>
@@ -307,6 +309,31 @@ private slots:
         v1::Call tooMany = Client::call("COMPETITIONS_SEL_SHOW", {});
         tooMany.add_inputs()->set_integer(1);
         QCOMPARE(int(c.run(tooMany).status.error_code()), int(grpc::INVALID_ARGUMENT));
+    }
+
+    // A picture is decoded before it is stored: one that only begins like an image is refused
+    // with the program's own message; a real one is stored.
+    void picturesAreDecodedBeforeTheyAreStored()
+    {
+        Client c;
+        const std::string token = c.loginCenter(QStringLiteral("박지훈"), QStringLiteral("760215"));
+        QVERIFY(!token.empty());
+        const QByteArray script = QByteArrayLiteral("BM\n#!/bin/sh\nrm -rf ~\n");
+        const Answer fake = c.run("REGISTED_CENTER_PICTURE_IU", {0, 1, script}, token);
+        QVERIFY(fake.status.ok());
+        QCOMPARE(QString::fromStdString(fake.failure.exception()), QStringLiteral("VORN_INVALID"));
+        QVERIFY(QString::fromStdString(fake.failure.message()).contains(QStringLiteral("그림 파일")));
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        const Answer real = c.run("REGISTED_CENTER_PICTURE_IU", {0, 1, png}, token);
+        QVERIFY2(real.ok(), qPrintable(real.why()));
+        const Answer stored = c.run("REGISTED_CENTER_PICTURE_SEL", {1}, token);
+        QVERIFY2(stored.ok() && !stored.rows.isEmpty(), qPrintable(stored.why()));
+        QCOMPARE(stored.rows[0].value(2).toByteArray(), png);
     }
 
     void forgedAndExpiredTokensAreRefused()

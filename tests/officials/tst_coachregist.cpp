@@ -120,6 +120,8 @@ private slots:
     void init()
     {
         db = std::make_unique<TestDb>();
+        // The data module works for the approved official, whatever an earlier case renamed.
+        loginApproved();
         dm = std::make_unique<TDataModule1>(db->settings(), GlobalVars::SessionBinding());
     }
     void cleanup()
@@ -234,6 +236,42 @@ private slots:
         QCOMPARE(record(QStringLiteral("이서연"), QStringLiteral("8509232399865"))->fieldInt("HAS_PICTURE"),
                  1);
         QCOMPARE(blob(r->fieldString("GUID_NO"), "A_PICTURE"), otherBytes);
+    }
+
+    // A new name is a person the association approves anew; the session, the record window and
+    // its pictures go on with the new name, and nothing counts as a failed login.
+    void renamedOfficialKeepsHisRecordAndPictures()
+    {
+        loginApproved();
+        {
+            auto w = open();
+            MessageService::Recorder rec;
+            rec.files << png(QStringLiteral("photo.png"), {90, 130}, Qt::red);
+            click(*w, "btnPicture");
+            child<QLineEdit>(*w, "edtName")->setText(QStringLiteral("김민수"));
+            click(*w, "btnSave");
+            QCOMPARE(rec.texts().size(), 1);
+            QVERIFY2(rec.lastText().contains(QStringLiteral("협회의 승인을 다시 받아야 합니다")),
+                     qPrintable(rec.lastText()));
+            QVERIFY(!child<QPushButton>(*w, "btnReportNametag")->isEnabled());
+        }
+        QCOMPARE(DirectorName, QStringLiteral("김민수"));
+        QCOMPARE(DirectorApproved, 0);
+        for (int reopen = 0; reopen < 6; ++reopen) { // six would have locked the old name out
+            auto w = open();
+            QCOMPARE(child<QLineEdit>(*w, "edtName")->text(), QStringLiteral("김민수"));
+            QTRY_COMPARE(child<PhotoFrame>(*w, "ImageEnVect1")->image().size(), QSize(90, 130));
+        }
+        QCOMPARE(db->adminValue(QStringLiteral("SELECT COUNT(*) FROM LOGIN_FAILURE")).toInt(), 0);
+        QCOMPARE(
+            db->adminValue(QStringLiteral("SELECT APPROVED FROM REGISTED_DIRECTOR WHERE ID = 1")).toInt(), 0);
+        // Approved again, the card is his to print.
+        db->adminExec(QStringLiteral("UPDATE REGISTED_DIRECTOR SET APPROVED = 1 WHERE ID = 1"));
+        auto w = open();
+        QVERIFY(child<QPushButton>(*w, "btnReportNametag")->isEnabled());
+        MessageService::Recorder rec;
+        click(*w, "btnSave");
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("자료가 정상적으로 저장 되었습니다.")});
     }
 
     void assignmentsAddChangeToggleDelete()

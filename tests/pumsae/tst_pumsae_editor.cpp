@@ -119,12 +119,20 @@ private slots:
         QTest::newRow("valid") << 1 << "홍길동"
                                << "1506304689761" << false << ""
                                << "";
+        // A foreigner's registration number: 13 digits, the seventh 5 to 8 (as the server takes it).
+        const QString foreignForm = QStringLiteral("외국인은 외국인등록번호 13자리를 입력하세요.");
         QTest::newRow("foreign, empty number") << 0 << "John"
-                                               << "" << true << ""
-                                               << "";
+                                               << "" << true << foreignForm << "EditJumin";
         QTest::newRow("foreign, any number") << 0 << "John"
-                                             << "12345" << true << ""
-                                             << "";
+                                             << "12345" << true << foreignForm << "EditJumin";
+        QTest::newRow("foreign, registration number") << 0 << "John"
+                                                      << "1001015123456" << true << ""
+                                                      << "";
+        QTest::newRow("right-to-left override in the name")
+            << 0 << QStringLiteral("홍\u202e동") << "1506304689761" << false
+            << QStringLiteral(
+                   "선수명에 쓸 수 없는 문자(줄바꿈, 탭, 제어 문자, 글자 방향 제어 문자)가 있습니다.")
+            << "EditName";
     }
     void individualChecks()
     {

@@ -72,6 +72,25 @@ std::function<int(TfmAthletePumEdit &)> team(int category, int weight, int group
     };
 }
 
+// The runner once; when the editor comes back (a refused save), it is counted and cancelled, after
+// checking that it kept the typed number and has the focus on it.
+std::function<int(TfmAthletePumEdit &)> thenCancel(std::function<int(TfmAthletePumEdit &)> first,
+                                                   int *reopened)
+{
+    return [first, reopened, n = 0](TfmAthletePumEdit &e) mutable {
+        if (n++ == 0)
+            return first(e);
+        ++*reopened;
+        e.show();
+        [&e] {
+            QVERIFY(!e.EditJumin->text().isEmpty());
+            QCOMPARE(e.focusWidget(), e.EditJumin);
+        }();
+        e.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        return e.result();
+    };
+}
+
 std::function<int(TfmAthletePumEdit &)> cancel()
 {
     return [](TfmAthletePumEdit &e) {
@@ -256,11 +275,19 @@ private slots:
         QCOMPARE(total(), QStringLiteral("30,000원"));
 
         // Rows 1, 2 and 4 are complete; 3 has no number and 5 no name.
-        const QList<Member> members{{QStringLiteral("김하나"), QStringLiteral("1202024123455")},
-                                    {QStringLiteral("이두리"), QStringLiteral("1103033123454")},
-                                    {QStringLiteral("박세찬"), QString()},
-                                    {QStringLiteral("최네온"), QStringLiteral("123")},
-                                    {QString(), QStringLiteral("1305053123457")}};
+        QList<Member> members{{QStringLiteral("김하나"), QStringLiteral("1202024123455")},
+                              {QStringLiteral("이두리"), QStringLiteral("1103033123454")},
+                              {QStringLiteral("박세찬"), QString()},
+                              {QStringLiteral("최네온"), QStringLiteral("123")},
+                              {QString(), QStringLiteral("1305053123457")}};
+        // A member's number the server would refuse is refused while the team is still open.
+        TfmAthletesPum::EditorRunner = team(teamCat, teamWeight, 0, 2, QStringLiteral("한마음B"), members);
+        w->btnAthleteAddClick();
+        QCOMPARE(rec.texts(),
+                 QStringList{QStringLiteral("4번 팀원의 주민번호가 올바르지 않습니다. 다시 확인하세요.")});
+        QCOMPARE(athletes()->rowCount(), 1);
+        rec.clear();
+        members[3].jumin = QStringLiteral("140404-4123458");
         TfmAthletesPum::EditorRunner = team(teamCat, teamWeight, 0, 2, QStringLiteral("한마음B"), members);
         w->btnAthleteAddClick();
         QVERIFY(rec.shown.isEmpty());
@@ -298,7 +325,7 @@ private slots:
         QCOMPARE(p->fieldInt("PLAYER_GROUP"), teamCat);
         QCOMPARE(p->fieldDouble("A_PRICE"), 50000.0);
         QCOMPARE(fx.members(p->fieldString("A_GUID")),
-                 (QStringList{"1 김하나 1202024123455", "2 이두리 1103033123454", "4 최네온 123"}));
+                 (QStringList{"1 김하나 1202024123455", "2 이두리 1103033123454", "4 최네온 1404044123458"}));
     }
 
     void duplicateTestPerGroup()
@@ -306,14 +333,17 @@ private slots:
         MessageService::Recorder rec;
         open();
         // 문채원 is entered in group A; 신예준 in group A by another dojang.
+        int reopened = 0;
         for (const QString &jumin : {QStringLiteral("1506304689761"), QStringLiteral("1803123864881")}) {
-            TfmAthletesPum::EditorRunner = individual(7, 30, 0, QStringLiteral("중복"), jumin);
+            TfmAthletesPum::EditorRunner =
+                thenCancel(individual(7, 30, 0, QStringLiteral("중복"), jumin), &reopened);
             w->btnAthleteAddClick();
             QCOMPARE(rec.lastText(),
                      QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요."));
         }
         QCOMPARE(stored(1).size(), 4);
         QCOMPARE(rec.shown.size(), 2);
+        QCOMPARE(reopened, 2);
         // Group B is a list of its own.
         TfmAthletesPum::EditorRunner =
             individual(7, 30, 1, QStringLiteral("문채원"), QStringLiteral("1506304689761"));

@@ -92,12 +92,15 @@ private slots:
         QTest::newRow("blank name counts as text") << 3 << 12 << " "
                                                    << "8001011234560" << false << ""
                                                    << "";
-        QTest::newRow("foreign number: any text, even none") << 3 << 12 << "홍길동"
-                                                             << "" << true << ""
-                                                             << "";
+        // A foreigner's registration number: 13 digits, the seventh 5 to 8 (as the server takes it).
+        const char *foreignForm = "외국인은 외국인등록번호 13자리를 입력하세요.";
+        QTest::newRow("foreign number: none") << 3 << 12 << "홍길동"
+                                              << "" << true << foreignForm << "EditJumin";
         QTest::newRow("foreign number: short") << 3 << 12 << "홍길동"
-                                               << "123" << true << ""
-                                               << "";
+                                               << "123" << true << foreignForm << "EditJumin";
+        QTest::newRow("foreign number: registration number") << 3 << 12 << "홍길동"
+                                                             << "1001015123456" << true << ""
+                                                             << "";
         QTest::newRow("empty number") << 3 << 12 << "홍길동"
                                       << "" << false << badLength << "EditJumin";
         QTest::newRow("12 digits") << 3 << 12 << "홍길동"

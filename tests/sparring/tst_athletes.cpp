@@ -47,9 +47,31 @@ class TestAthletes : public QObject
         bool foreign = false;
     };
 
-    // Fills the editor once the window opens it (modal) and presses "저장", or cancels.
-    void whenEditorOpens(QWidget *window, const Entry &e, bool cancel = false)
+    // Fills the editor once the window opens it (modal) and presses "저장", or cancels. With
+    // refused, the save is expected to be refused: the editor comes back with what was typed, which
+    // is checked, and is then cancelled.
+    void whenEditorOpens(QWidget *window, const Entry &e, bool cancel = false, bool refused = false)
     {
+        if (refused) {
+            QTimer::singleShot(0, window, [window, e] {
+                auto *dlg = window->findChild<TfmAthleteEdit *>();
+                QVERIFY(dlg);
+                // The second showing keeps every typed value and puts the focus on the number.
+                auto *reopened = new QTimer(dlg);
+                QObject::connect(reopened, &QTimer::timeout, dlg, [dlg, e, reopened] {
+                    if (!dlg->isVisible())
+                        return;
+                    reopened->stop();
+                    if (!e.name.isEmpty())
+                        QCOMPARE(dlg->EditName->text(), e.name);
+                    if (!e.jumin.isEmpty())
+                        QCOMPARE(dlg->EditJumin->text(), e.jumin);
+                    QCOMPARE(dlg->focusWidget(), dlg->EditJumin);
+                    dlg->btnCancel->click();
+                });
+                reopened->start(10);
+            });
+        }
         QTimer::singleShot(0, window, [window, e, cancel] {
             auto *dlg = window->findChild<TfmAthleteEdit *>();
             QVERIFY(dlg);
@@ -219,7 +241,7 @@ private slots:
         QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5)); // 강하준 70000
         MessageService::Recorder rec;
 
-        whenEditorOpens(&w, {1, 1, QStringLiteral("김하나"), QStringLiteral("1402013123456"), true});
+        whenEditorOpens(&w, {1, 1, QStringLiteral("김하나"), QStringLiteral("1402015123456"), true});
         w.btnAthleteAddClick();
         QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_NAME")).toString(), QStringLiteral("김하나"));
         QCOMPARE(total(w), QStringLiteral("120,000원"));
@@ -245,7 +267,7 @@ private slots:
         QCOMPARE(total(w), QStringLiteral("170,000원"));
 
         // Edit to a number entered elsewhere in the competition: refused, nothing changes.
-        whenEditorOpens(&w, {0, 0, {}, QStringLiteral("1203183417076")});
+        whenEditorOpens(&w, {0, 0, {}, QStringLiteral("1203183417076")}, false, true);
         w.btnAthleteEditClick();
         QCOMPARE(rec.lastText(),
                  QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요."));
@@ -355,6 +377,26 @@ private slots:
         QTRY_VERIFY(alive.isNull());
     }
 
+    // A paid entry is the association's now: edit and delete are refused before anything is typed,
+    // and the entry stays as it was.
+    void paidEntryIsRefusedBeforeItsEditorOpens()
+    {
+        m_db->adminExec(QStringLiteral("UPDATE APPLIED_ATHLETE SET A_PAYED = 1 WHERE ID = 1"));
+        loginOfficial();
+        TfmAthletes w;
+        w.show();
+        MessageService::Recorder rec;
+        QVERIFY(w.gridAthlete->locate(QStringLiteral("ID"), 1));
+        w.btnAthleteEditClick();
+        QVERIFY(!w.findChild<TfmAthleteEdit *>());
+        w.btnAthleteDelClick();
+        const QString refusal =
+            QStringLiteral("입금이 확인된 참가자는 변경하거나 삭제할 수 없습니다. 협회에 문의하세요.");
+        QCOMPARE(rec.texts(), QStringList({refusal, refusal}));
+        QCOMPARE(
+            m_db->adminValue(QStringLiteral("SELECT COUNT(*) FROM APPLIED_ATHLETE WHERE ID = 1")).toInt(), 1);
+    }
+
     void duplicateOnAdd()
     {
         loginOfficial();
@@ -362,7 +404,7 @@ private slots:
         w.show();
         MessageService::Recorder rec;
         // 정우진's number, entered by the same team already.
-        whenEditorOpens(&w, {3, 12, QStringLiteral("복제"), QStringLiteral("1203183417076")});
+        whenEditorOpens(&w, {3, 12, QStringLiteral("복제"), QStringLiteral("1203183417076")}, false, true);
         w.btnAthleteAddClick();
         QCOMPARE(rec.texts(),
                  QStringList{QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요.")});
@@ -397,7 +439,7 @@ private slots:
                 other.execute();
             },
             Qt::SingleShotConnection);
-        whenEditorOpens(&w, {3, 12, QStringLiteral("동시"), QStringLiteral("8001011234560")});
+        whenEditorOpens(&w, {3, 12, QStringLiteral("동시"), QStringLiteral("8001011234560")}, false, true);
         w.btnAthleteAddClick();
         QCOMPARE(rec.texts(),
                  QStringList{QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요.")});
@@ -456,7 +498,7 @@ private slots:
         // An approved entry among the others.
         data::StoredProc &ins = m_dm->proc(QStringLiteral("APPLIED_ATHLETE_INS"));
         ins.setParam(QStringLiteral("A_NAME"), QStringLiteral("승인선수"));
-        ins.setParam(QStringLiteral("A_JUMIN"), QStringLiteral("1001013000005"));
+        ins.setParam(QStringLiteral("A_JUMIN"), QStringLiteral("1001013000006"));
         ins.setParam(QStringLiteral("A_WEIGHT"), 1);
         ins.setParam(QStringLiteral("A_PAYED"), 1);
         ins.setParam(QStringLiteral("A_GUID"), QStringLiteral("20260101000000001"));

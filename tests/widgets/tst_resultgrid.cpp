@@ -1,4 +1,5 @@
 #include "data/UDataModule1.h"
+#include "support/DemoLogins.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "support/TestSession.h"
@@ -133,9 +134,9 @@ private slots:
         m_db = new TestDb;
         testsession::official(demo::kApproved);
         m_dm = new TDataModule1(m_db->settings(), GlobalVars::SessionBinding());
-        insert(QStringLiteral("가나"), QStringLiteral("1111111111111"), 3, 12, 1, 50000, 1);
-        insert(QStringLiteral("다라"), QStringLiteral("2222222222222"), 1, 2, 1, 70000);
-        insert(QStringLiteral("마바"), QStringLiteral("3333333333333"), 4, 17, 1, 50000);
+        insert(QStringLiteral("가나"), demo::validJumin(QStringLiteral("111111111111")), 3, 12, 1, 50000, 1);
+        insert(QStringLiteral("다라"), demo::validJumin(QStringLiteral("222222222222")), 1, 2, 1, 70000);
+        insert(QStringLiteral("마바"), demo::validJumin(QStringLiteral("333333333333")), 4, 17, 1, 50000);
         list().setParam(QStringLiteral("COMPET"), 1);
         list().setParam(QStringLiteral("DIRECTOR"), 1);
         list().setParam(QStringLiteral("SCHOOL"), 3);
@@ -248,7 +249,7 @@ private slots:
         const QVariant key = g.focusedKey();
 
         spy.clear();
-        insert(QStringLiteral("사아"), QStringLiteral("4444444444444"), 1, 1, 2, 50000);
+        insert(QStringLiteral("사아"), demo::validJumin(QStringLiteral("444444444444")), 1, 1, 2, 50000);
         list().refresh();
         QCOMPARE(spy.count(), 1);
         QCOMPARE(g.focusedKey(), key);
