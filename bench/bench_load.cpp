@@ -76,7 +76,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption oneAddress(
         QStringLiteral("one-address"),
         QStringLiteral("Every client from 127.0.0.1, as many PCs behind one address would be."));
-    parser.addOptions({clients, seconds, mode, timeout, share, think, seed, oneAddress});
+    const QCommandLineOption restartDelay(
+        QStringLiteral("restart-delay"),
+        QStringLiteral("Kill mode: seconds the server stays down beyond a moment (default 0), as on a "
+                       "busy machine."),
+        QStringLiteral("s"), QStringLiteral("0"));
+    const QCommandLineOption oneList(
+        QStringLiteral("one-list"),
+        QStringLiteral("Every client on one school list as one official (a club's staff at once)."));
+    parser.addOptions(
+        {clients, seconds, mode, timeout, share, think, seed, oneAddress, restartDelay, oneList});
     parser.process(app);
 
     load::Options o;
@@ -90,6 +99,8 @@ int main(int argc, char *argv[])
     o.share = parser.value(share).toInt();
     o.thinkMs = parser.value(think).toInt();
     o.seed = parser.value(seed).toUInt();
+    o.restartDelaySeconds = std::max(0, parser.value(restartDelay).toInt());
+    o.oneList = parser.isSet(oneList);
     if (!ok || o.timeoutSeconds <= 0 || o.share <= 0 || o.thinkMs < 0) {
         say(QStringLiteral("bench_load: bad arguments (see --help)"));
         return 2;

@@ -8,7 +8,8 @@
 # passwords VORN_SYSDBA_PASSWORD, VORN_CLIENT_PASSWORD, VORN_STAFF_PASSWORD); without them each
 # says so in one line and is skipped. The load run runs 100 clients through the service for 60 s
 # in each of its modes: everything running; the service killed and started again; Firebird killed
-# and started again; Firebird frozen past the calls' deadline. When the server is shared, name its
+# and started again; Firebird frozen past the calls' deadline. Then 3 and 20 clients work on one
+# school list for 60 s and the deletes' waits are printed ("contention:"). When the server is shared, name its
 # lock file in VORN_SERVER_LOCK: those two then run holding it.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -60,6 +61,12 @@ for src in "$here"/bench_*.cpp; do
             echo "== $name ($mode)"
             run_on_server "$build/bench/$name" --clients 100 --seconds 60 --mode "$mode" ||
                 echo "$name ($mode) ended with status $?"
+        done
+        # Contention on one list: a club's three staff at once (the target), and twenty.
+        for n in 3 20; do
+            echo "== $name ($n clients on one list)"
+            run_on_server "$build/bench/$name" --clients "$n" --seconds 60 --one-list ||
+                echo "$name ($n clients on one list) ended with status $?"
         done
         continue
     fi

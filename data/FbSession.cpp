@@ -419,6 +419,7 @@ public:
     Connection::Rows call(const ProcDef &def, const QVector<QVariant> &inputs, Tra kind,
                           bool headOnly = false, quint64 *tail = nullptr) override
     {
+        m_calling = QLatin1String(def.name);
         ITransaction *tra = transaction(kind);
         if (def.kind == ProcKind::Select && (def.flags & ProcDef::SingleRow))
             return callSingle(def, inputs, tra);
@@ -465,6 +466,7 @@ public:
     // One EXECUTE BLOCK that runs the procedure once per row of inputs.
     void callMany(const ProcDef &def, const QVector<QVector<QVariant>> &rows, Tra kind) override
     {
+        m_calling = QLatin1String(def.name);
         ITransaction *tra = transaction(kind);
         Status st;
         const QString key = QStringLiteral("%1#%2").arg(QLatin1String(def.name)).arg(rows.size());
@@ -546,6 +548,13 @@ protected:
             throw;
         } catch (const FbException &e) {
             Failure f = readStatus(e.getStatus());
+            // A refusal raised in another procedure than the one called (an earlier statement's,
+            // read off a dying link) does not belong to this call: the link is not to be trusted.
+            if (!f.exception.isEmpty() && !m_calling.isEmpty() && !raisedWithin(f, m_calling)) {
+                f.exception.clear();
+                f.exceptionText.clear();
+                f.codes.prepend(isc_network_error);
+            }
             // An error that says nothing about the link (a cursor the dead attachment left open,
             // say) may still come from a broken one: one ping tells.
             if (f.exception.isEmpty() && !anyOf(f.codes, kConflict, std::size(kConflict)) &&
@@ -558,6 +567,23 @@ protected:
     }
 
 private:
+    // Whether the status's trace ("At procedure 'X' line: ...") passes through procedure name;
+    // a status without a trace is taken as the call's own.
+    static bool raisedWithin(const Failure &f, const QString &name)
+    {
+        bool traced = false;
+        for (const QString &s : f.strings) {
+            if (!s.startsWith(QLatin1String("At ")))
+                continue;
+            traced = true;
+            if (s.contains(QLatin1Char('\'') + name + QLatin1Char('\'')))
+                return true;
+        }
+        return !traced;
+    }
+
+    QString m_calling; // the procedure of the statement under way
+
     // A result set read only in part: its open cursor, or, once another call needed the statement,
     // the rest of its rows read for the caller who owns it.
     struct Rest

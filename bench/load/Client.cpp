@@ -83,12 +83,19 @@ void checkOwner(Record &r, const data::StoredProc &list, int row, const QList<QP
 
 } // namespace
 
+void Start::extendTo(qint64 ns)
+{
+    qint64 end = m_endNs.load(std::memory_order_acquire);
+    while (end < ns && !m_endNs.compare_exchange_weak(end, ns, std::memory_order_acq_rel))
+        ;
+}
+
 void Start::go(qint64 runNs)
 {
     {
         std::lock_guard lock(m_mutex);
         m_clock.start();
-        m_endNs = runNs;
+        m_endNs.store(runNs, std::memory_order_release);
         m_started.store(true, std::memory_order_release);
         m_go = true;
     }
@@ -287,6 +294,9 @@ bool Client::attempt(Record &r, Call call, const std::function<void()> &body)
 void Client::keep(const Record &r)
 {
     m_records << r;
+    const bool write = r.op == Op::Add || r.op == Op::Edit || r.op == Op::Delete || r.op == Op::Renumber;
+    if (write && r.outcome == Outcome::Done && r.startNs > m_lastWriteStart.load(std::memory_order_relaxed))
+        m_lastWriteStart.store(r.startNs, std::memory_order_release);
 }
 
 void Client::step()

@@ -32,8 +32,13 @@ public:
     void cancel();
     // Nanoseconds since go(); 0 before.
     qint64 now() const { return m_started.load(std::memory_order_acquire) ? m_clock.nsecsElapsed() : 0; }
-    qint64 endNs() const { return m_endNs; }
-    bool over() const { return now() >= m_endNs; }
+    qint64 endNs() const { return m_endNs.load(std::memory_order_acquire); }
+    bool over() const { return now() >= endNs(); }
+    // Moves the end of the run to at least ns (a fault mode waits for every client's write after
+    // the server is back, however long it took to come back).
+    void extendTo(qint64 ns);
+    // Sets the end of the run to ns, earlier or later.
+    void setEnd(qint64 ns) { m_endNs.store(ns, std::memory_order_release); }
 
     // Counts the clients that logged in (or gave up) before the start.
     void arrived();
@@ -51,7 +56,7 @@ private:
     int m_arrived = 0;
     QElapsedTimer m_clock;
     std::atomic<bool> m_started{false};
-    qint64 m_endNs = 0;
+    std::atomic<qint64> m_endNs{0};
 };
 
 // One club working through the program's gateway on its own thread: logged in as its official or
@@ -69,6 +74,9 @@ public:
     // What the client saw; read after the thread ended.
     const QVector<Record> &records() const { return m_records; }
     const Logins &logins() const { return m_logins; }
+    // When the client's latest write that worked began (ns since the start), -1 before any; read
+    // while the client runs.
+    qint64 lastWriteStart() const { return m_lastWriteStart.load(std::memory_order_acquire); }
 
 protected:
     void run() override;
@@ -137,6 +145,7 @@ private:
     int m_seq = 0;
     QVector<Record> m_records;
     Logins m_logins;
+    std::atomic<qint64> m_lastWriteStart{-1};
     QHash<int, QVector<Listed>> m_seen; // each list as read for the last edit or delete
 };
 

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 
 #include <csignal>
 #include <memory>
@@ -85,8 +86,9 @@ void injectFault(const Target &target, const Options &o, const Start &start, Res
             res.faultError = QStringLiteral("the server (%1) did not end on kill -9").arg(pid);
             return;
         }
-        // Down for a moment, as a crashed server is until somebody starts it again.
-        QThread::msleep(1000);
+        // Down for a moment, as a crashed server is until somebody starts it again (or longer, as
+        // on a busy machine).
+        QThread::msleep(1000u + unsigned(std::max(0, o.restartDelaySeconds)) * 1000u);
         QString output;
         if (!server::start(&output)) {
             QThread::msleep(1000);
@@ -270,6 +272,28 @@ QStringList Result::report() const
                    .arg(failed)
                    .arg(unknown);
     }
+    // How long a delete waits when others work on the same list, and how many gave up on them.
+    QVector<qint64> deletes;
+    int conflicts = 0;
+    for (const Record &r : records) {
+        if (r.op != Op::Delete)
+            continue;
+        deletes << r.endNs - r.startNs;
+        conflicts += r.errorKind == int(data::DbError::Kind::Conflict);
+    }
+    if (!deletes.isEmpty()) {
+        std::sort(deletes.begin(), deletes.end());
+        const auto at = [&deletes](double q) {
+            return deletes[std::min(qsizetype(q * double(deletes.size())), deletes.size() - 1)] / 1e9;
+        };
+        out << QStringLiteral("contention: delete p50 %1 s, p95 %2 s, max %3 s; ended with the conflict "
+                              "message: %4 of %5")
+                   .arg(at(0.5), 0, 'f', 3)
+                   .arg(at(0.95), 0, 'f', 3)
+                   .arg(deletes.last() / 1e9, 0, 'f', 3)
+                   .arg(conflicts)
+                   .arg(deletes.size());
+    }
     QStringList kinds;
     for (int k : kKinds)
         kinds << QStringLiteral("%1 %2").arg(errorKindName(k)).arg(byKind.value(k));
@@ -315,13 +339,17 @@ QStringList Result::report() const
     if (o.mode != Mode::Normal) {
         if (faultInjected)
             out << QStringLiteral("fault: %1 at %2 s, running again at %3 s")
-                       .arg(o.mode == Mode::Kill ? QStringLiteral("Firebird killed (kill -9)")
-                            : o.mode == Mode::GateKill
-                                ? QStringLiteral("the service killed (kill -9), started "
-                                                 "again by start-gate.sh")
-                                : QStringLiteral("Firebird frozen (SIGSTOP) for %1 s").arg(o.frozenFor()))
-                       .arg(faultStart, 0, 'f', 1)
-                       .arg(faultEnd, 0, 'f', 1);
+                           .arg(o.mode == Mode::Kill ? QStringLiteral("Firebird killed (kill -9)")
+                                : o.mode == Mode::GateKill
+                                    ? QStringLiteral("the service killed (kill -9), started "
+                                                     "again by start-gate.sh")
+                                    : QStringLiteral("Firebird frozen (SIGSTOP) for %1 s").arg(o.frozenFor()))
+                           .arg(faultStart, 0, 'f', 1)
+                           .arg(faultEnd, 0, 'f', 1) +
+                       (extended ? QStringLiteral("; the run went on to %1 s until every client had written "
+                                                  "after it")
+                                       .arg(seconds, 0, 'f', 1)
+                                 : QString());
         else
             out << QStringLiteral("fault: not injected: ") + faultError;
     }
@@ -346,8 +374,8 @@ Result run(const Target &target, const Options &options)
     res.options = options;
     res.throughGate = target.throughGate();
     res.database = target.admin.database;
-    const int share = std::max(1, options.share);
-    res.sparringClients = (options.clients + 1) / 2;
+    const int share = options.oneList ? options.clients : std::max(1, options.share);
+    res.sparringClients = options.oneList ? options.clients : (options.clients + 1) / 2;
     res.pumsaeClients = options.clients - res.sparringClients;
     res.officials = teamsFor(res.sparringClients, share);
     res.dojangs = teamsFor(res.pumsaeClients, share);
@@ -390,8 +418,28 @@ Result run(const Target &target, const Options &options)
     start.waitArrived(options.clients, 120000);
     res.loginSeconds = phase.elapsed() / 1000.0;
     start.go(qint64(options.seconds) * 1000000000LL);
-    if (options.mode != Mode::Normal)
+    if (options.mode != Mode::Normal) {
+        // Nobody stops while the server is away: the run goes on until every client has written
+        // after it came back, however long that took (within a bound), so the check does not
+        // depend on how fast the server returns.
+        const qint64 plannedEnd = start.endNs();
+        start.extendTo(plannedEnd + 600LL * 1000000000LL);
         injectFault(target, options, start, res);
+        if (res.faultInjected) {
+            const qint64 back = qint64(res.faultEnd * 1e9);
+            const qint64 bound = back + 60LL * 1000000000LL;
+            const auto allWrote = [&] {
+                for (const auto &c : clients)
+                    if (c->lastWriteStart() < back && !c->isFinished())
+                        return false;
+                return true;
+            };
+            while (start.now() < plannedEnd || (!allWrote() && start.now() < bound))
+                QThread::msleep(20);
+        }
+        res.extended = start.now() > plannedEnd + 100000000LL;
+        start.setEnd(std::max(plannedEnd, start.now()));
+    }
     for (const auto &c : clients)
         c->wait();
     res.seconds = start.now() / 1e9;

@@ -29,12 +29,15 @@ struct Options
     int clients = 20;
     int seconds = 60;
     Mode mode = Mode::Normal;
-    int timeoutSeconds = 15; // every call's deadline (ConnectionSettings::timeoutSeconds)
-    int share = 3;           // clients working as the same official or dojang
-    int thinkMs = 0;         // pause between two operations of a client (random, up to twice this)
-    double faultAt = 0.4;    // part of the run after which the fault comes
-    int freezeSeconds = 0;   // how long the server stays frozen; 0: twice the deadline and 2 s
+    int timeoutSeconds = 15;     // every call's deadline (ConnectionSettings::timeoutSeconds)
+    int share = 3;               // clients working as the same official or dojang
+    int thinkMs = 0;             // pause between two operations of a client (random, up to twice this)
+    double faultAt = 0.4;        // part of the run after which the fault comes
+    int freezeSeconds = 0;       // how long the server stays frozen; 0: twice the deadline and 2 s
+    int restartDelaySeconds = 0; // kill: how much longer than a moment the server stays down
     quint32 seed = 1;
+    // Every client on one school list as one official: a club's two or three staff at once.
+    bool oneList = false;
 
     int frozenFor() const { return freezeSeconds > 0 ? freezeSeconds : 2 * timeoutSeconds + 2; }
     // What a call that meets a frozen server may take beyond its deadline: the gateway asks the
@@ -138,6 +141,7 @@ struct Result
     bool faultInjected = false;
     QString faultError;
     double faultStart = 0, faultEnd = 0;
+    bool extended = false; // the run went on past its seconds for the clients' writes after the fault
     QVector<Invariant> invariants;
 
     int violations() const;

@@ -29,16 +29,21 @@ private slots:
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<int>("seconds");
         QTest::addColumn<int>("deadline");
-        QTest::newRow("server running") << Mode::Normal << 10 << 15;
-        QTest::newRow("server killed and started again") << Mode::Kill << 10 << 15;
-        QTest::newRow("server frozen past the deadline") << Mode::Freeze << 17 << 2;
+        QTest::addColumn<int>("restartDelay");
+        QTest::newRow("server running") << Mode::Normal << 10 << 15 << 0;
+        QTest::newRow("server killed and started again") << Mode::Kill << 10 << 15 << 0;
+        // Back only after the run's planned end: the run goes on until every client has written.
+        QTest::newRow("server killed, started again late") << Mode::Kill << 8 << 15 << 8;
+        QTest::newRow("server frozen past the deadline") << Mode::Freeze << 17 << 2 << 0;
     }
     void everyInvariantHolds()
     {
         QFETCH(Mode, mode);
         QFETCH(int, seconds);
         QFETCH(int, deadline);
+        QFETCH(int, restartDelay);
         Options o;
+        o.restartDelaySeconds = restartDelay;
         o.clients = 6;
         o.share = 2; // two clubs of each kind, two clients on one of them
         o.seconds = seconds;
@@ -65,6 +70,10 @@ private slots:
         }));
         if (mode != Mode::Normal)
             QVERIFY2(r.faultInjected, qPrintable(r.faultError));
+        if (restartDelay > 0) {
+            QVERIFY(r.faultEnd > seconds);
+            QVERIFY(r.extended);
+        }
     }
 };
 

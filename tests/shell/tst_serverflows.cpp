@@ -15,6 +15,7 @@
 #include "sparring/UEntryConfirm.h"
 #include "sparring/UfmAthleteEdit.h"
 #include "sparring/UfmAthletes.h"
+#include "support/DemoLogins.h"
 #include "support/TestMain.h"
 #include "support/TestServer.h"
 #include "support/TestSession.h"
@@ -283,23 +284,24 @@ private slots:
         c.setBinding(GlobalVars::SessionBinding());
         QVector<QVector<QVariant>> entries;
         for (int i = 0; i < 1500; ++i)
-            entries << QVector<QVariant>{QVariant(),
-                                         0,
-                                         QStringLiteral("묶음%1").arg(i),
-                                         1,
-                                         QString(),
-                                         1,
-                                         2014,
-                                         QStringLiteral("2026-01-01"),
-                                         0,
-                                         0,
-                                         0,
-                                         QStringLiteral("9%1").arg(i, 16, 10, QLatin1Char('0')),
-                                         5,
-                                         1,
-                                         1,
-                                         1,
-                                         50000.0};
+            entries << QVector<QVariant>{
+                QVariant(),
+                0,
+                QStringLiteral("묶음%1").arg(i),
+                1,
+                demo::validJumin(QStringLiteral("91%1").arg(i, 10, 10, QLatin1Char('0'))),
+                1,
+                3,
+                QStringLiteral("2026-01-01"),
+                0,
+                0,
+                0,
+                QStringLiteral("9%1").arg(i, 16, 10, QLatin1Char('0')),
+                5,
+                1,
+                1,
+                1,
+                50000.0};
         c.callMany(*data::findProc(QStringLiteral("APPLIED_ATHLETE_INS")), entries);
         const data::ProcDef &list = *data::findProc(QStringLiteral("APPLIED_ATHLETE_SEL"));
         const QVector<QVariant> inputs{1, 1, 5};
