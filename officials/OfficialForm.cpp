@@ -2,6 +2,8 @@
 
 #include "common/AppError.h"
 #include "common/Jumin.h"
+#include "common/TextRules.h"
+#include "data/DbError.h"
 #include "data/ProcCatalogue.h"
 #include "data/StoredProc.h"
 #include "widgets/MessageService.h"
@@ -75,8 +77,47 @@ bool checkOfficial(const OfficialBoxes &b, int &year, int &dan)
         return MessageService::refuse(b.dan, QStringLiteral("현단을 입력하세요."));
     if (b.danNo->text().isEmpty())
         return MessageService::refuse(b.danNo, QStringLiteral("단증번호를 입력하세요."));
-    return readNumber(b.regYear, QStringLiteral("등록년도는 숫자로 입력하세요."), year) &&
-           readNumber(b.dan, QStringLiteral("현단은 숫자로 입력하세요."), dan);
+    const QList<QPair<QLineEdit *, QString>> texts{
+        {b.name, QStringLiteral("성명")},        {b.phone, QStringLiteral("연락처")},
+        {b.email, QStringLiteral("이메일주소")}, {b.address, QStringLiteral("주소")},
+        {b.danNo, QStringLiteral("단증번호")},   {b.judgeNo, QStringLiteral("심판자격번호")}};
+    for (const auto &[box, label] : texts)
+        if (box && HasForbiddenChars(box->text()))
+            return MessageService::refuse(box, ForbiddenCharsMessage(label));
+    if (!readNumber(b.regYear, QStringLiteral("등록년도는 숫자로 입력하세요."), year) ||
+        !readNumber(b.dan, QStringLiteral("현단은 숫자로 입력하세요."), dan))
+        return false;
+    // The ranges the server keeps, asked here while the typed record is still open.
+    if (year < 2000 || year > 2100)
+        return MessageService::refuse(b.regYear,
+                                      QStringLiteral("등록년도는 2000에서 2100 사이로 입력하세요."));
+    if (dan < 0 || dan > 10)
+        return MessageService::refuse(b.dan, QStringLiteral("현단은 0에서 10 사이로 입력하세요."));
+    return true;
+}
+
+bool savedOrRefused(QWidget *window, const OfficialBoxes &b, const std::function<void()> &save)
+{
+    try {
+        save();
+        return true;
+    } catch (const data::DbError &e) {
+        if (e.kind() != data::DbError::Kind::Refused ||
+            (e.serverException() != QLatin1String("VORN_INVALID") &&
+             e.serverException() != QLatin1String("VORN_DUPLICATE")))
+            throw;
+        MessageService::show(window, e.message());
+        MessageService::focusNamed(e.message(), {{QStringLiteral("이름"), b.name},
+                                                 {QStringLiteral("주민번호"), b.jumin},
+                                                 {QStringLiteral("등록년도"), b.regYear},
+                                                 {QStringLiteral("전화"), b.phone},
+                                                 {QStringLiteral("이메일"), b.email},
+                                                 {QStringLiteral("주소"), b.address},
+                                                 {QStringLiteral("단증번호"), b.danNo},
+                                                 {QStringLiteral("심판"), b.judgeNo},
+                                                 {QStringLiteral("단"), b.dan}});
+        return false;
+    }
 }
 
 void putOfficial(data::StoredProc &proc, const OfficialBoxes &b, int year, int dan)

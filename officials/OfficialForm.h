@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QGridLayout;
 class QPushButton;
 
@@ -49,6 +51,10 @@ struct OfficialBoxes
 // the check digit), telephone, e-mail, address, dan, dan certificate number, then the year and
 // dan as numbers. The first failing check shows its message, focuses its box and gives false.
 bool checkOfficial(const OfficialBoxes &boxes, int &year, int &dan);
+// Runs a save of the record. A value the server's checks refused (or the login's key taken by
+// another official) is shown with the focus on the box its message names, and gives false: the
+// window stays as typed. Any other error goes on to the caller.
+bool savedOrRefused(QWidget *window, const OfficialBoxes &boxes, const std::function<void()> &save);
 // Puts the checked record on an insert or update of REGISTED_DIRECTOR: the inputs sign-up and
 // the record window write alike (the date, kind, picture flag, attachments and key are theirs).
 void putOfficial(data::StoredProc &proc, const OfficialBoxes &boxes, int year, int dan);

@@ -3,6 +3,7 @@
 #include "app/GlobalVars.h"
 #include "common/Jumin.h"
 #include "data/Connection.h"
+#include "data/DbError.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
 #include "officials/OfficialForm.h"
@@ -242,11 +243,32 @@ void TfmCenterRegist::btnSaveClick()
 
     // The record and its photo together: nothing half-saved. The photo travels only when it
     // differs from the stored one.
-    data::UnitOfWork work(*DataModule1->UniConnection1);
-    SaveCenter();
-    if (ImageEnVect1->isChanged())
-        SaveCenterPicture();
-    work.commit();
+    try {
+        data::UnitOfWork work(*DataModule1->UniConnection1);
+        SaveCenter();
+        if (ImageEnVect1->isChanged())
+            SaveCenterPicture();
+        work.commit();
+    } catch (const data::DbError &e) {
+        // A value the server refused stays as typed, with the focus on the box it names.
+        if (e.kind() != data::DbError::Kind::Refused ||
+            (e.serverException() != QLatin1String("VORN_INVALID") &&
+             e.serverException() != QLatin1String("VORN_DUPLICATE")))
+            throw;
+        MessageService::show(this, e.message());
+        MessageService::focusNamed(e.message(), {{QStringLiteral("관장명"), edtName},
+                                                 {QStringLiteral("주민번호"), edtJumin},
+                                                 {QStringLiteral("생년월일"), edtJumin},
+                                                 {QStringLiteral("도장명"), edtCenterName},
+                                                 {QStringLiteral("휴대전화"), edtPhone},
+                                                 {QStringLiteral("전화"), edtTel},
+                                                 {QStringLiteral("이메일"), edtEmail},
+                                                 {QStringLiteral("주소"), edtAddress},
+                                                 {QStringLiteral("지역"), edtLocation},
+                                                 {QStringLiteral("비고"), edtBigo},
+                                                 {QStringLiteral("사진"), ImageEnVect1}});
+        return;
+    }
     ImageEnVect1->markSaved();
     CenterSaved();
 }

@@ -313,14 +313,15 @@ void TfmCoachRegist::btnSaveClick()
         }
     }
 
-    {
-        // The record and its images together, so a failure leaves both as they were.
-        data::UnitOfWork work(*DataModule1->UniConnection1);
-        upd.execute();
-        if (anyChanged)
-            images.execute();
-        work.commit();
-    }
+    // The record and its images together, so a failure leaves both as they were.
+    if (!savedOrRefused(this, m_boxes, [&] {
+            data::UnitOfWork work(*DataModule1->UniConnection1);
+            upd.execute();
+            if (anyChanged)
+                images.execute();
+            work.commit();
+        }))
+        return;
     for (const auto &[column, frame] : frames)
         frame->markSaved();
 

@@ -167,14 +167,15 @@ void TfmLoginUserEdit::btnSaveClick()
     for (const char *blob : {"ATTACH1", "ATTACH2", "ATTACH3", "ATTACH4"})
         attach.setParam(QLatin1String(blob), QByteArray());
 
-    {
-        // Record and attachment row together: a half-made sign-up could never be repeated.
-        data::UnitOfWork work(*m_connection);
-        ins.executeWithFreshKey(QStringLiteral("GUID_NO"));
-        attach.setParam(QStringLiteral("A_GUID"), ins.param(QStringLiteral("GUID_NO")));
-        attach.execute();
-        work.commit();
-    }
+    // Record and attachment row together: a half-made sign-up could never be repeated.
+    if (!savedOrRefused(this, m_boxes, [&] {
+            data::UnitOfWork work(*m_connection);
+            ins.executeWithFreshKey(QStringLiteral("GUID_NO"));
+            attach.setParam(QStringLiteral("A_GUID"), ins.param(QStringLiteral("GUID_NO")));
+            attach.execute();
+            work.commit();
+        }))
+        return;
 
     RegYear = year;
     DirectorName = edtName->text();

@@ -2,6 +2,7 @@
 #include "data/Connection.h"
 #include "data/StoredProc.h"
 #include "officials/UfmLoginUserEdit.h"
+#include "support/DemoLogins.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "widgets/MessageService.h"
@@ -197,6 +198,29 @@ private slots:
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("동일한 임원이 이미 등록되어 있습니다.")});
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QCOMPARE(stored(2026, v.name, v.jumin)->recordCount(), 1);
+    }
+
+    // Another number of the same birth date under the same name and year: the server refuses the
+    // login's key taken; the window stays as typed with the focus on the name.
+    void sameLoginKeyIsRefusedByTheServer()
+    {
+        TfmLoginUserEdit d(conn.get());
+        d.show();
+        Valid v;
+        v.name = QStringLiteral("김민준");
+        v.jumin = demo::validJumin(QStringLiteral("780412200000"));
+        fill(d, v);
+        MessageService::Recorder rec;
+        press(d);
+        QCOMPARE(rec.texts(),
+                 QStringList{QStringLiteral(
+                     "같은 해에 같은 이름과 생년월일로 등록된 임원이 이미 있습니다. 협회에 문의하세요.")});
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(d.isVisible());
+        QCOMPARE(box(d, "edtJumin")->text(), v.jumin);
+        QCOMPARE(box(d, "edtDanNo")->text(), v.danNo);
+        QCOMPARE(d.focusWidget(), box(d, "edtName"));
+        QCOMPARE(stored(2026, v.name, v.jumin)->recordCount(), 0);
     }
 
     void signUpWithoutPhoto()

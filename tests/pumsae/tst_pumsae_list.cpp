@@ -280,8 +280,22 @@ private slots:
                               {QStringLiteral("박세찬"), QString()},
                               {QStringLiteral("최네온"), QStringLiteral("123")},
                               {QString(), QStringLiteral("1305053123457")}};
-        // A member's number the server would refuse is refused while the team is still open.
-        TfmAthletesPum::EditorRunner = team(teamCat, teamWeight, 0, 2, QStringLiteral("한마음B"), members);
+        // A member's number the server would refuse is refused while the team is still open, with
+        // every typed member kept and the focus on the refused cell.
+        TfmAthletesPum::EditorRunner = [&](TfmAthletePumEdit &e) {
+            const int result = team(teamCat, teamWeight, 0, 2, QStringLiteral("한마음B"), members)(e);
+            [&] {
+                QVERIFY(e.isVisible());
+                QCOMPARE(e.edtTeamName->text(), QStringLiteral("한마음B"));
+                for (int r = 0; r < members.size(); ++r) {
+                    QCOMPARE(e.memberGrid()->memberName(r), members[r].name);
+                    QCOMPARE(e.memberGrid()->memberJumin(r), members[r].jumin);
+                }
+                QCOMPARE(e.memberGrid()->currentRow(), 3);
+                QCOMPARE(e.memberGrid()->currentColumn(), int(TMemberGrid::kJuminColumn));
+            }();
+            return result;
+        };
         w->btnAthleteAddClick();
         QCOMPARE(rec.texts(),
                  QStringList{QStringLiteral("4번 팀원의 주민번호가 올바르지 않습니다. 다시 확인하세요.")});
