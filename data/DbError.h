@@ -37,6 +37,13 @@ public:
     void setCall(const QString &call) { m_call = call; }
     // The name of the server exception the procedure raised (VORN_NOT_ALLOWED, ...), if any.
     const QString &serverException() const { return m_exception; }
+    // The server's checks refused a value the user typed (or the login's key taken): the user
+    // mends it in the window, which keeps what was typed.
+    bool isValueRefusal() const
+    {
+        return m_kind == Kind::Refused && (m_exception == QLatin1String("VORN_INVALID") ||
+                                           m_exception == QLatin1String("VORN_DUPLICATE"));
+    }
     void setServerException(const QString &name) { m_exception = name; }
     // The constraint a unique or foreign key error names, if any.
     const QString &constraint() const { return m_constraint; }

@@ -102,9 +102,7 @@ bool savedOrRefused(QWidget *window, const OfficialBoxes &b, const std::function
         save();
         return true;
     } catch (const data::DbError &e) {
-        if (e.kind() != data::DbError::Kind::Refused ||
-            (e.serverException() != QLatin1String("VORN_INVALID") &&
-             e.serverException() != QLatin1String("VORN_DUPLICATE")))
+        if (!e.isValueRefusal())
             throw;
         MessageService::show(window, e.message());
         MessageService::focusNamed(e.message(), {{QStringLiteral("이름"), b.name},

@@ -251,9 +251,7 @@ void TfmCenterRegist::btnSaveClick()
         work.commit();
     } catch (const data::DbError &e) {
         // A value the server refused stays as typed, with the focus on the box it names.
-        if (e.kind() != data::DbError::Kind::Refused ||
-            (e.serverException() != QLatin1String("VORN_INVALID") &&
-             e.serverException() != QLatin1String("VORN_DUPLICATE")))
+        if (!e.isValueRefusal())
             throw;
         MessageService::show(this, e.message());
         MessageService::focusNamed(e.message(), {{QStringLiteral("관장명"), edtName},

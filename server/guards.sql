@@ -272,6 +272,26 @@ BEGIN
     EXCEPTION VORN_DUPLICATE '같은 해에 같은 이름과 생년월일로 등록된 임원이 이미 있습니다. 협회에 문의하세요.';
 END^
 
+/* Numbers a sparring list (competition, official, school) 1..n in its order (numbered entries by
+   A_IDX, then the rest by ID), touching only the entries whose number changes. */
+CREATE OR ALTER PROCEDURE VORN_RENUMBER_LIST (COMPET_ID INTEGER, DIRECTOR_ID INTEGER, SCHOOL_ID INTEGER)
+AS
+  DECLARE VARIABLE RID INTEGER;
+  DECLARE VARIABLE RIDX SMALLINT;
+  DECLARE VARIABLE I INTEGER = 0;
+BEGIN
+  FOR SELECT ID, A_IDX FROM APPLIED_ATHLETE
+      WHERE COMPET_ID = :COMPET_ID AND DIRECTOR_ID = :DIRECTOR_ID AND SCHOOL_ID = :SCHOOL_ID
+      ORDER BY CASE WHEN A_IDX > 0 THEN 0 ELSE 1 END, A_IDX, ID
+      INTO :RID, :RIDX
+  DO
+  BEGIN
+    I = I + 1;
+    IF (RIDX IS DISTINCT FROM I) THEN
+      UPDATE APPLIED_ATHLETE SET A_IDX = :I WHERE ID = :RID;
+  END
+END^
+
 /* A club may not change the category or athlete of an entry the association has marked paid,
    nor delete it; the desk may. */
 CREATE OR ALTER PROCEDURE VORN_CHECK_NOT_PAID (PAYED INTEGER)

@@ -250,10 +250,7 @@ bool EntryListWindow::saved(const std::function<void()> &save, bool individual, 
         }
         // A value the server's checks refused is the user's to mend: the caller brings the editor
         // back with everything typed.
-        const bool mendable = e.kind() == data::DbError::Kind::Refused &&
-                              (e.serverException() == QLatin1String("VORN_INVALID") ||
-                               e.serverException() == QLatin1String("VORN_DUPLICATE"));
-        if (refusal && mendable) {
+        if (refusal && e.isValueRefusal()) {
             MessageService::show(this, e.message());
             *refusal = e.message();
             return false;
