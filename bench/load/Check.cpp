@@ -456,14 +456,21 @@ QVector<Invariant> checkInvariants(AdminLink &admin, const Fixture &fixture, con
     {
         Findings f;
         for (const Record &r : records) {
+            // The clients write only what the server's checks take: a value refusal of a club's
+            // own write means a check and the program disagree. (Another club's list is refused on
+            // purpose, and a refusal cut off by the fault is counted below.)
+            const bool valueRefused = r.errorKind == int(data::DbError::Kind::Refused) &&
+                                      r.op != Op::Foreign && r.exception != QLatin1String("VORN_NOT_ALLOWED");
             const bool unexplained = r.errorKind == kOtherError ||
                                      r.errorKind == int(data::DbError::Kind::Server) ||
-                                     r.errorKind == int(data::DbError::Kind::Input);
+                                     r.errorKind == int(data::DbError::Kind::Input) || valueRefused;
             if (unexplained)
                 f.add(QStringLiteral("%1: %2").arg(errorKindName(r.errorKind), r.message.left(120)));
         }
-        out << f.result(QStringLiteral("no call failed for an unexplained reason (Server, Input, other)"),
-                        QStringLiteral("none"));
+        out << f.result(
+            QStringLiteral(
+                "no call failed for an unexplained reason (Server, Input, other, a value refused)"),
+            QStringLiteral("none"));
     }
 
     // Every answer was the session's own club's: lists hold only its rows, no call of its own was
