@@ -394,7 +394,7 @@ void TfmAthletePumEdit::buildLayout()
         cbJo2 = groupBox(QStringLiteral("cbJo2"), page1);
         edtTeamNo = new QSpinBox(page1);
         edtTeamNo->setObjectName(QStringLiteral("edtTeamNo"));
-        edtTeamNo->setRange(0, 32767);
+        edtTeamNo->setRange(0, 999); // the server keeps team numbers to 0..999
         edtTeamNo->setValue(1);
         edtTeamName = new QLineEdit(page1);
         edtTeamName->setObjectName(QStringLiteral("edtTeamName"));

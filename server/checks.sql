@@ -53,26 +53,28 @@ BEGIN
     EXCEPTION VORN_INVALID LABEL || '의 값이 올바르지 않습니다. (' || CAST(V AS BIGINT) || ')';
 END^
 
-/* Refuses a date that is not one: yyyy-mm-dd must be a real day; a workstation's short form
-   (digits and . / - separators, such as 12/14/26 or 14.12.2026) must have the shape of one.
+/* Refuses a date that is not one: year first (2026-08-02, 2026/8/2) must be a real day; a
+   workstation's other short forms (12/14/26, 14.12.2026, 02-Aug-26) must have the shape of one.
    Empty is no date. */
 CREATE OR ALTER PROCEDURE VORN_CHECK_DATE (T VARCHAR(20), LABEL VARCHAR(30))
 AS
   DECLARE VARIABLE D DATE;
   DECLARE VARIABLE OK SMALLINT = 0;
+  DECLARE VARIABLE V VARCHAR(20);
 BEGIN
   IF (T IS NULL OR TRIM(T) = '') THEN
     EXIT;
-  IF (T SIMILAR TO '[0-9]{4}[-][0-9]{2}[-][0-9]{2}') THEN
+  V = TRIM(T);
+  IF (V SIMILAR TO '[0-9]{4}[-./][0-9]{1,2}[-./][0-9]{1,2}') THEN
   BEGIN
     BEGIN
-      D = CAST(T AS DATE);
+      D = CAST(REPLACE(REPLACE(V, '.', '-'), '/', '-') AS DATE);
       OK = 1;
       WHEN ANY DO
         OK = 0;
     END
   END
-  ELSE IF (TRIM(T) SIMILAR TO '[0-9]{1,4}[-./] ?[0-9]{1,2}[-./] ?[0-9]{1,4}[.]?') THEN
+  ELSE IF (V SIMILAR TO '[0-9]{1,2}[-./ ]{1,2}([0-9]{1,2}|[A-Za-z]{3})[-./ ]{1,2}[0-9]{2,4}[.]?') THEN
     OK = 1;
   IF (OK = 0) THEN
     EXCEPTION VORN_INVALID LABEL || '이(가) 날짜가 아닙니다. (' || T || ')';

@@ -131,7 +131,7 @@ BEGIN
     BEGIN
       IN AUTONOMOUS TRANSACTION DO
         DELETE FROM LOGIN_FAILURE WHERE LOGIN_KIND = :LOGIN_KIND AND LOGIN_NAME = :NAME;
-      WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict DO
+      WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict, GDSCODE lock_timeout DO
       BEGIN
       END
     END

@@ -281,6 +281,27 @@ private slots:
                  price);
     }
 
+    // A team made an individual entry takes its members with it: none stay behind the athlete.
+    void teamMadeIndividualLeavesNoMembers()
+    {
+        auto hanmaum = as(demo::binding(demo::kHanmaum));
+        const QString guid = QStringLiteral("20260806101000444"); // 한마음A, category 9
+        const QString members =
+            QStringLiteral("SELECT COUNT(*) FROM APPLIED_TEAM_ATHLETE WHERE A_GUID = '%1'").arg(guid);
+        QVERIFY(count(members) > 0);
+        exec(*hanmaum, "APPLIED_ATHLETE2_UPD",
+             {{QStringLiteral("ID"), 4},
+              {QStringLiteral("A_NAME"), QStringLiteral("한마음A")},
+              {QStringLiteral("A_JUMIN"), demo::validJumin(QStringLiteral("100101400009"))},
+              {QStringLiteral("A_WEIGHT"), 30},
+              {QStringLiteral("PLAYER_GROUP"), 7},
+              {QStringLiteral("A_GROUP"), 0}});
+        QCOMPARE(count(members), 0);
+        QCOMPARE(
+            m_db->adminValue(QStringLiteral("SELECT A_PRICE FROM APPLIED_ATHLETE2 WHERE ID = 4")).toDouble(),
+            30000.0);
+    }
+
     // Members join team entries only; a sparring weight class must be its category's.
     void membersAndWeightClassesBelongWhereTheyAre()
     {
@@ -409,6 +430,11 @@ private slots:
             << QStringLiteral("접수일이(가) 날짜가 아닙니다");
         QTest::newRow("workstation short date")
             << sparring({{QStringLiteral("REG_DATE"), QStringLiteral("12/14/26")}}) << QString();
+        QTest::newRow("short date with the month's name")
+            << sparring({{QStringLiteral("REG_DATE"), QStringLiteral("02-Aug-26")}}) << QString();
+        QTest::newRow("year-first day that does not exist")
+            << sparring({{QStringLiteral("REG_DATE"), QStringLiteral(" 2026-2-30")}})
+            << QStringLiteral("접수일이(가) 날짜가 아닙니다");
         QTest::newRow("foreigner's number")
             << sparring({{QStringLiteral("A_JUMIN"), QStringLiteral("1001015123456")}}) << QString();
     }
