@@ -264,6 +264,13 @@ Result Connection::run(const QString &what, std::function<Result(Session &)> job
             throw;
         }
     }
+    if (phase > 0) {
+        // Answered despite the cancel, so the answer is the truth; but a cancel that reached the
+        // server after the call ended stays pending there and would stop the next call instead.
+        abandonSession();
+        if (m_work == Work::Active)
+            m_work = Work::Broken;
+    }
     return *result;
 }
 

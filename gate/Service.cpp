@@ -273,8 +273,11 @@ grpc::Status Service::exec(grpc::ServerContext *ctx, Clock::time_point deadline,
         }
     }
 
-    // An attachment whose link failed or was cut is not lent again; a statement stopped by the
-    // cancel leaves nothing behind.
+    // An attachment whose link failed or was cut is not lent again, nor one that was asked to
+    // cancel: a cancel that arrives after its statement ended stays pending on the attachment
+    // and would stop the next caller's statement instead.
+    if (cancelled)
+        slot->broken = true;
     if (job->error) {
         try {
             std::rethrow_exception(job->error);
