@@ -2,6 +2,9 @@
 
 #include "common/Log.h"
 #include "data/DbError.h"
+#include "data/fb/FbClient.h"
+#include "data/fb/FbMessages.h"
+#include "data/fb/FbStatus.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -31,45 +34,9 @@ using namespace Firebird;
 
 namespace data {
 
+using namespace fb;
+
 namespace {
-
-// The embedded engine keeps its lock files in /tmp/firebird, which only root and the firebird
-// group may write; an ordinary user gets a lock folder of its own.
-void prepareEmbeddedEnvironment()
-{
-    if (::geteuid() != 0 && qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
-        const QString dir = QDir::temp().filePath(QStringLiteral("vorn-firebird-%1").arg(::getuid()));
-        QDir().mkpath(dir);
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
-    }
-}
-
-IMaster *master()
-{
-    static IMaster *m = [] {
-        prepareEmbeddedEnvironment();
-        return fb_get_master_interface();
-    }();
-    return m;
-}
-
-// One dispatcher for the whole run: the client library shuts its engines down when the last
-// reference to it goes, which would end attachments made right after.
-std::atomic<bool> g_clientUsed{false};
-
-IProvider *dispatcher()
-{
-    static IProvider *p = master()->getDispatcher();
-    g_clientUsed = true;
-    return p;
-}
-
-struct Status
-{
-    ThrowStatusWrapper w{master()->getStatus()};
-    ~Status() { w.dispose(); }
-    ThrowStatusWrapper *operator&() { return &w; }
-};
 
 // Seconds a write waits for a row another transaction holds before it counts as a conflict.
 constexpr int kLockTimeoutSeconds = 3;
@@ -78,169 +45,6 @@ constexpr int kLockTimeoutSeconds = 3;
 // at its start until it ends, holding back garbage collection for every club. Seldom, because
 // ending and starting it costs round trips.
 constexpr int kRenewAfterMs = 5000;
-
-const qint64 kConnectionLost[] = {
-    isc_network_error, isc_net_read_err, isc_net_write_err,         isc_lost_db_connection, isc_shutdown,
-    isc_att_shutdown,  isc_conn_lost,    isc_net_connect_err,       isc_unavailable,        isc_bad_db_handle,
-    isc_io_error,      isc_login,        isc_wirecrypt_incompatible};
-const qint64 kConflict[] = {isc_deadlock, isc_lock_conflict, isc_update_conflict, isc_lock_timeout};
-
-void putBytes(unsigned char *dst, const void *src, std::size_t n)
-{
-    std::memcpy(dst, src, n);
-}
-
-// What the status vector says, read on the thread that caught it.
-struct Failure
-{
-    QList<qint64> codes;
-    QStringList strings; // string arguments, in order
-    QString text;        // the engine's formatted text
-    QString exception;   // VORN_... when one of our procedures raised it
-    QString exceptionText;
-    QString constraint;
-};
-
-Failure readStatus(IStatus *status)
-{
-    Failure f;
-    const intptr_t *v = status->getErrors();
-    qint64 lastCode = 0;
-    while (v && *v != isc_arg_end) {
-        switch (v[0]) {
-        case isc_arg_gds:
-            lastCode = qint64(v[1]);
-            f.codes << lastCode;
-            v += 2;
-            break;
-        case isc_arg_string:
-        case isc_arg_interpreted:
-        case isc_arg_sql_state: {
-            const QString s = QString::fromUtf8(reinterpret_cast<const char *>(v[1]));
-            if (v[0] != isc_arg_sql_state) {
-                f.strings << s;
-                if ((lastCode == isc_unique_key_violation || lastCode == isc_foreign_key) &&
-                    f.constraint.isEmpty())
-                    f.constraint = s;
-            }
-            v += 2;
-            break;
-        }
-        case isc_arg_cstring:
-            f.strings << QString::fromUtf8(reinterpret_cast<const char *>(v[2]), int(v[1]));
-            v += 3;
-            break;
-        default:
-            v += 2;
-            break;
-        }
-    }
-    char buf[4096];
-    master()->getUtilInterface()->formatStatus(buf, sizeof buf, status);
-    f.text = QString::fromUtf8(buf).trimmed();
-    // A user exception: isc_except, its number, then its name and its text as strings.
-    if (f.codes.contains(isc_except)) {
-        for (int i = 0; i < f.strings.size(); ++i) {
-            if (f.strings[i].startsWith(QLatin1String("VORN_"))) {
-                f.exception = f.strings[i];
-                if (i + 1 < f.strings.size() && !f.strings[i + 1].startsWith(QLatin1String("At ")))
-                    f.exceptionText = f.strings[i + 1];
-                break;
-            }
-        }
-    }
-    return f;
-}
-
-bool anyOf(const QList<qint64> &codes, const qint64 *list, std::size_t n)
-{
-    for (std::size_t i = 0; i < n; ++i)
-        if (codes.contains(list[i]))
-            return true;
-    return false;
-}
-
-// Another user's change in the way. Firebird 3 words a row that a concurrent transaction erased
-// and committed while a statement was between finding it and writing it in its own ways ("cannot
-// update erased record" as isc_random, "no current record for fetch operation"): the same
-// conflict, which running the statement again resolves.
-bool isConflict(const Failure &f)
-{
-    return anyOf(f.codes, kConflict, std::size(kConflict)) || f.codes.contains(isc_no_cur_rec) ||
-           (f.codes.contains(isc_random) && f.strings.contains(QLatin1String("cannot update erased record")));
-}
-
-// The engine's failure as a DbError with a Korean message; the engine's text stays in detail().
-DbError translate(const Failure &f, const ConnectionSettings &s)
-{
-    const QString where = s.displayAddress();
-    DbError::Kind kind = DbError::Kind::Server;
-    QString message;
-    if (f.codes.contains(isc_login)) {
-        kind = DbError::Kind::Connection;
-        message = QStringLiteral("데이터베이스 서버(%1)가 접속을 거부했습니다. 사용자 이름과 비밀번호 설정을 "
-                                 "확인하세요.")
-                      .arg(where);
-    } else if (f.codes.contains(isc_wirecrypt_incompatible)) {
-        kind = DbError::Kind::Connection;
-        message = QStringLiteral("데이터베이스 서버(%1)와 암호화된 연결을 맺을 수 없습니다. 서버 설정을 "
-                                 "협회 사무국에 문의하세요.")
-                      .arg(where);
-    } else if (anyOf(f.codes, kConnectionLost, std::size(kConnectionLost))) {
-        kind = DbError::Kind::Connection;
-        message = QStringLiteral("데이터베이스 서버(%1)에 연결할 수 없습니다. 네트워크와 서버 상태를 확인한 "
-                                 "후 다시 시도하세요.")
-                      .arg(where);
-    } else if (f.codes.contains(isc_no_priv)) {
-        kind = DbError::Kind::Refused;
-        message = QStringLiteral(
-                      "이 작업을 할 권한이 없습니다. 접속한 로그인(%1)의 권한을 협회 사무국에 확인하세요.")
-                      .arg(s.user);
-    } else if (f.codes.contains(isc_cancelled)) {
-        kind = DbError::Kind::Timeout;
-    } else if (!f.exception.isEmpty()) {
-        kind =
-            f.exception == QLatin1String("VORN_NOT_FOUND") ? DbError::Kind::NotFound : DbError::Kind::Refused;
-        message = f.exceptionText.isEmpty() ? QStringLiteral("서버가 요청을 거절했습니다.") : f.exceptionText;
-    } else if (isConflict(f)) {
-        kind = DbError::Kind::Conflict;
-        message = QStringLiteral("다른 사용자가 같은 자료를 고치고 있습니다. 잠시 후 다시 하세요.");
-    } else if (f.codes.contains(isc_foreign_key)) {
-        // Our procedures meet a foreign key only when the row they hang on is gone.
-        kind = DbError::Kind::NotFound;
-        message = QStringLiteral("이미 삭제된 자료입니다. 목록을 새로 고칩니다.");
-    } else if (f.codes.contains(isc_unique_key_violation) || f.codes.contains(isc_no_dup)) {
-        message = QStringLiteral("이미 등록된 자료와 겹쳐 저장하지 못했습니다.");
-    }
-    if (message.isEmpty())
-        message = QStringLiteral("서버에서 요청을 처리하지 못했습니다. 자세한 내용은 프로그램 기록 파일에 "
-                                 "남겼습니다.");
-    DbError e(message, kind, f.codes, f.text);
-    e.setServerException(f.exception);
-    e.setConstraint(f.constraint);
-    return e;
-}
-
-// SQL type of a catalogue column, as we send and receive it (always nullable).
-unsigned sqlType(ParamType t)
-{
-    switch (t) {
-    case ParamType::Integer:
-        return SQL_LONG;
-    case ParamType::SmallInt:
-        return SQL_SHORT;
-    case ParamType::Double:
-        return SQL_DOUBLE;
-    case ParamType::Date:
-        return SQL_TYPE_DATE;
-    case ParamType::VarChar:
-    case ParamType::Char:
-        return SQL_VARYING;
-    case ParamType::Blob:
-        return SQL_BLOB;
-    }
-    return SQL_VARYING;
-}
 
 } // namespace
 
@@ -426,7 +230,7 @@ public:
         Status st;
         Prepared &p = prepare(def, tra);
         std::vector<unsigned char> in;
-        fillInputs(p.in, tra, inputs, in);
+        fillInputs(m_att, p.in, tra, inputs, in);
         const bool hasInputs = p.in->getCount(&st) > 0;
         Connection::Rows rows;
         rows.columns = p.columns;
@@ -439,7 +243,7 @@ public:
                 std::vector<unsigned char> out(p.out->getMessageLength(&st));
                 const int limit = headOnly && tail && kind == Tra::Read ? headRows(unsigned(out.size())) : -1;
                 while (rows.rows.size() != limit && rs->fetchNext(&st, out.data()) == IStatus::RESULT_OK)
-                    rows.rows.append(readRow(p.out, tra, out.data()));
+                    rows.rows.append(readRow(m_att, p.out, tra, out.data()));
                 if (rows.rows.size() == limit && tail) {
                     Rest r;
                     r.rs = rs;
@@ -496,7 +300,7 @@ public:
         for (const QVector<QVariant> &row : rows)
             flat += row;
         std::vector<unsigned char> in;
-        fillInputs(it->in, tra, flat, in);
+        fillInputs(m_att, it->in, tra, flat, in);
         it->stmt->execute(&st, tra, it->in, in.data(), nullptr, nullptr);
     }
 
@@ -557,8 +361,7 @@ protected:
             }
             // An error that says nothing about the link (a cursor the dead attachment left open,
             // say) may still come from a broken one: one ping tells.
-            if (f.exception.isEmpty() && !anyOf(f.codes, kConflict, std::size(kConflict)) &&
-                !anyOf(f.codes, kConnectionLost, std::size(kConnectionLost)) && !alive())
+            if (f.exception.isEmpty() && !saysConflict(f) && !saysLinkLost(f) && !alive())
                 f.codes.prepend(isc_network_error);
             return std::make_exception_ptr(translate(f, m_settings));
         } catch (...) {
@@ -567,21 +370,6 @@ protected:
     }
 
 private:
-    // Whether the status's trace ("At procedure 'X' line: ...") passes through procedure name;
-    // a status without a trace is taken as the call's own.
-    static bool raisedWithin(const Failure &f, const QString &name)
-    {
-        bool traced = false;
-        for (const QString &s : f.strings) {
-            if (!s.startsWith(QLatin1String("At ")))
-                continue;
-            traced = true;
-            if (s.contains(QLatin1Char('\'') + name + QLatin1Char('\'')))
-                return true;
-        }
-        return !traced;
-    }
-
     QString m_calling; // the procedure of the statement under way
 
     // A result set read only in part: its open cursor, or, once another call needed the statement,
@@ -608,7 +396,7 @@ private:
     {
         Status st;
         while (r.rs->fetchNext(&st, r.buffer.data()) == IStatus::RESULT_OK)
-            r.rows.append(readRow(r.meta, r.tra, r.buffer.data()));
+            r.rows.append(readRow(m_att, r.meta, r.tra, r.buffer.data()));
         r.rs->close(&st);
         r.rs = nullptr;
     }
@@ -660,44 +448,6 @@ private:
         m_statements.clear();
     }
 
-    static QString sqlTypeName(const ColumnDef &c)
-    {
-        switch (c.type) {
-        case ParamType::Integer:
-            return QStringLiteral("INTEGER");
-        case ParamType::SmallInt:
-            return QStringLiteral("SMALLINT");
-        case ParamType::Double:
-            return QStringLiteral("DOUBLE PRECISION");
-        case ParamType::Date:
-            return QStringLiteral("DATE");
-        case ParamType::VarChar:
-        case ParamType::Char:
-            return QStringLiteral("VARCHAR(%1)").arg(std::max(1, c.size));
-        case ParamType::Blob:
-            return QStringLiteral("BLOB SUB_TYPE 0");
-        }
-        return QStringLiteral("VARCHAR(1)");
-    }
-
-    static QString selectList(const ProcDef &def)
-    {
-        QStringList cols;
-        for (const ColumnDef &c : def.outputs)
-            cols << QLatin1String(c.name);
-        return cols.join(QStringLiteral(", "));
-    }
-
-    static QString argList(const ProcDef &def)
-    {
-        if (def.inputs.empty())
-            return {};
-        QStringList marks;
-        for (std::size_t i = 0; i < def.inputs.size(); ++i)
-            marks << QStringLiteral("?");
-        return QStringLiteral("(%1)").arg(marks.join(QStringLiteral(", ")));
-    }
-
     Prepared &prepare(const ProcDef &def, ITransaction *tra)
     {
         const QString key = QLatin1String(def.name);
@@ -739,40 +489,6 @@ private:
         return *m_statements.insert(key, p);
     }
 
-    // A message layout built from the catalogue, so a one-row select needs no prepare turn.
-    static IMessageMetadata *layout(const std::vector<ColumnDef> &cols)
-    {
-        Status st;
-        IMetadataBuilder *b = master()->getMetadataBuilder(&st, unsigned(cols.size()));
-        try {
-            for (unsigned i = 0; i < cols.size(); ++i) {
-                const ColumnDef &c = cols[i];
-                b->setType(&st, i, sqlType(c.type) | 1u);
-                if (isText(c.type)) {
-                    b->setCharSet(&st, i, 4); // UTF8
-                    b->setLength(&st, i, unsigned(std::max(1, c.size)) * 4);
-                } else if (c.type == ParamType::Blob) {
-                    b->setSubType(&st, i, 0);
-                    b->setLength(&st, i, sizeof(ISC_QUAD));
-                } else if (c.type == ParamType::Integer) {
-                    b->setLength(&st, i, sizeof(ISC_LONG));
-                } else if (c.type == ParamType::SmallInt) {
-                    b->setLength(&st, i, sizeof(ISC_SHORT));
-                } else if (c.type == ParamType::Double) {
-                    b->setLength(&st, i, sizeof(double));
-                } else if (c.type == ParamType::Date) {
-                    b->setLength(&st, i, sizeof(ISC_DATE));
-                }
-            }
-            IMessageMetadata *m = b->getMetadata(&st);
-            b->release();
-            return m;
-        } catch (...) {
-            b->release();
-            throw;
-        }
-    }
-
     Connection::Rows callSingle(const ProcDef &def, const QVector<QVariant> &inputs, ITransaction *tra)
     {
         Status st;
@@ -783,7 +499,7 @@ private:
             rows.columns << QLatin1String(c.name);
         try {
             std::vector<unsigned char> inBuf;
-            fillInputs(in, tra, inputs, inBuf);
+            fillInputs(m_att, in, tra, inputs, inBuf);
             std::vector<unsigned char> outBuf(out->getMessageLength(&st));
             const QString sql = QStringLiteral("SELECT %1 FROM %2%3")
                                     .arg(selectList(def), QLatin1String(def.name), argList(def));
@@ -799,7 +515,7 @@ private:
                 found = false;
             }
             if (found)
-                rows.rows.append(readRow(out, tra, outBuf.data()));
+                rows.rows.append(readRow(m_att, out, tra, outBuf.data()));
         } catch (...) {
             in->release();
             out->release();
@@ -808,232 +524,6 @@ private:
         in->release();
         out->release();
         return rows;
-    }
-
-    QByteArray readBlob(ITransaction *tra, ISC_QUAD id)
-    {
-        Status st;
-        IBlob *blob = m_att->openBlob(&st, tra, &id, 0, nullptr);
-        QByteArray out;
-        // The largest segment the wire carries: fewer round trips per picture.
-        std::vector<char> chunk(65535);
-        try {
-            for (;;) {
-                unsigned got = 0;
-                const int rc = blob->getSegment(&st, unsigned(chunk.size()), chunk.data(), &got);
-                if (rc == IStatus::RESULT_NO_DATA)
-                    break;
-                out.append(chunk.data(), qsizetype(got));
-            }
-            blob->close(&st);
-        } catch (...) {
-            blob->release();
-            throw;
-        }
-        return out;
-    }
-
-    ISC_QUAD writeBlob(ITransaction *tra, const QByteArray &bytes)
-    {
-        Status st;
-        ISC_QUAD id;
-        IBlob *blob = m_att->createBlob(&st, tra, &id, 0, nullptr);
-        try {
-            const qsizetype step = 65535;
-            for (qsizetype pos = 0; pos < bytes.size(); pos += step) {
-                const qsizetype n = std::min(step, bytes.size() - pos);
-                blob->putSegment(&st, unsigned(n), bytes.constData() + pos);
-            }
-            blob->close(&st);
-        } catch (...) {
-            blob->release();
-            throw;
-        }
-        return id;
-    }
-
-    void fillInputs(IMessageMetadata *meta, ITransaction *tra, const QVector<QVariant> &values,
-                    std::vector<unsigned char> &buf)
-    {
-        Status st;
-        IUtil *util = master()->getUtilInterface();
-        buf.assign(meta->getMessageLength(&st), 0);
-        const unsigned n = meta->getCount(&st);
-        for (unsigned i = 0; i < n; ++i) {
-            const QVariant &v = i < unsigned(values.size()) ? values[int(i)] : QVariant();
-            unsigned char *at = buf.data() + meta->getOffset(&st, i);
-            short nul = (!v.isValid() || v.isNull()) ? -1 : 0;
-            putBytes(buf.data() + meta->getNullOffset(&st, i), &nul, sizeof nul);
-            if (nul)
-                continue;
-            switch (meta->getType(&st, i) & ~1u) {
-            case SQL_SHORT: {
-                const qint16 x = qint16(v.toInt());
-                putBytes(at, &x, sizeof x);
-                break;
-            }
-            case SQL_LONG: {
-                const qint32 x = v.toInt();
-                putBytes(at, &x, sizeof x);
-                break;
-            }
-            case SQL_INT64: {
-                const qint64 x = v.toLongLong();
-                putBytes(at, &x, sizeof x);
-                break;
-            }
-            case SQL_DOUBLE: {
-                const double x = v.toDouble();
-                putBytes(at, &x, sizeof x);
-                break;
-            }
-            case SQL_FLOAT: {
-                const float x = float(v.toDouble());
-                putBytes(at, &x, sizeof x);
-                break;
-            }
-            case SQL_TYPE_DATE: {
-                const QDate d = v.toDate();
-                const ISC_DATE x =
-                    util->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
-                putBytes(at, &x, sizeof x);
-                break;
-            }
-            case SQL_TIMESTAMP: {
-                const QDateTime t = v.toDateTime();
-                ISC_TIMESTAMP x;
-                x.timestamp_date = util->encodeDate(unsigned(t.date().year()), unsigned(t.date().month()),
-                                                    unsigned(t.date().day()));
-                x.timestamp_time =
-                    util->encodeTime(unsigned(t.time().hour()), unsigned(t.time().minute()),
-                                     unsigned(t.time().second()), unsigned(t.time().msec() * 10));
-                putBytes(at, &x, sizeof x);
-                break;
-            }
-            case SQL_VARYING: {
-                const QByteArray u = v.toString().toUtf8();
-                const unsigned room = meta->getLength(&st, i);
-                if (unsigned(u.size()) > room)
-                    throw DbError(QStringLiteral("입력값이 너무 깁니다: %1")
-                                      .arg(QString::fromUtf8(meta->getField(&st, i))),
-                                  DbError::Kind::Input);
-                const ISC_USHORT len = ISC_USHORT(u.size());
-                putBytes(at, &len, sizeof len);
-                putBytes(at + sizeof len, u.constData(), std::size_t(u.size()));
-                break;
-            }
-            case SQL_BLOB: {
-                const ISC_QUAD id = writeBlob(tra, v.toByteArray());
-                putBytes(at, &id, sizeof id);
-                break;
-            }
-            default:
-                throw DbError(QStringLiteral("지원하지 않는 입력 형식입니다: %1")
-                                  .arg(QString::fromUtf8(meta->getField(&st, i))),
-                              DbError::Kind::Input);
-            }
-        }
-    }
-
-    QVector<QVariant> readRow(IMessageMetadata *meta, ITransaction *tra, const unsigned char *buf)
-    {
-        Status st;
-        IUtil *util = master()->getUtilInterface();
-        const unsigned n = meta->getCount(&st);
-        QVector<QVariant> row;
-        row.resize(qsizetype(n));
-        for (unsigned i = 0; i < n; ++i) {
-            short nul;
-            std::memcpy(&nul, buf + meta->getNullOffset(&st, i), sizeof nul);
-            if (nul)
-                continue;
-            const unsigned char *at = buf + meta->getOffset(&st, i);
-            QVariant &v = row[int(i)];
-            switch (meta->getType(&st, i) & ~1u) {
-            case SQL_SHORT: {
-                qint16 x;
-                std::memcpy(&x, at, sizeof x);
-                v = int(x);
-                break;
-            }
-            case SQL_LONG: {
-                qint32 x;
-                std::memcpy(&x, at, sizeof x);
-                v = int(x);
-                break;
-            }
-            case SQL_INT64: {
-                qint64 x;
-                std::memcpy(&x, at, sizeof x);
-                const int scale = meta->getScale(&st, i);
-                if (scale < 0) {
-                    double d = double(x);
-                    for (int k = 0; k < -scale; ++k)
-                        d /= 10.0;
-                    v = d;
-                } else {
-                    v = x;
-                }
-                break;
-            }
-            case SQL_DOUBLE: {
-                double x;
-                std::memcpy(&x, at, sizeof x);
-                v = x;
-                break;
-            }
-            case SQL_FLOAT: {
-                float x;
-                std::memcpy(&x, at, sizeof x);
-                v = double(x);
-                break;
-            }
-            case SQL_TYPE_DATE: {
-                ISC_DATE x;
-                std::memcpy(&x, at, sizeof x);
-                unsigned y, m, d;
-                util->decodeDate(x, &y, &m, &d);
-                v = QDate(int(y), int(m), int(d));
-                break;
-            }
-            case SQL_TIMESTAMP: {
-                ISC_TIMESTAMP x;
-                std::memcpy(&x, at, sizeof x);
-                unsigned y, m, d, hh, mm, ss, frac;
-                util->decodeDate(x.timestamp_date, &y, &m, &d);
-                util->decodeTime(x.timestamp_time, &hh, &mm, &ss, &frac);
-                v = QDateTime(QDate(int(y), int(m), int(d)),
-                              QTime(int(hh), int(mm), int(ss), int(frac / 10)));
-                break;
-            }
-            case SQL_VARYING: {
-                ISC_USHORT len;
-                std::memcpy(&len, at, sizeof len);
-                v = QString::fromUtf8(reinterpret_cast<const char *>(at + sizeof len), len);
-                break;
-            }
-            case SQL_TEXT: {
-                QString s = QString::fromUtf8(reinterpret_cast<const char *>(at), meta->getLength(&st, i));
-                while (s.endsWith(u' '))
-                    s.chop(1);
-                v = s;
-                break;
-            }
-            case SQL_BLOB: {
-                ISC_QUAD id;
-                std::memcpy(&id, at, sizeof id);
-                v = readBlob(tra, id);
-                break;
-            }
-            case SQL_BOOLEAN: {
-                v = bool(*at);
-                break;
-            }
-            default:
-                break;
-            }
-        }
-        return row;
     }
 
     ConnectionSettings m_settings;
@@ -1057,7 +547,7 @@ std::shared_ptr<Session> createFbSession(const ConnectionSettings &settings)
 
 void shutdownClientLibrary()
 {
-    if (!g_clientUsed)
+    if (!fb::clientUsed())
         return;
     // A call, attach or detach still under way on a session's thread ends first (a few seconds at
     // most): the library shut down beneath it can hang or crash the ending program.
