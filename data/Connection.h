@@ -116,10 +116,6 @@ public:
     // context or the connection is gone.
     void afterCalls(QObject *context, std::function<void()> fn, int delayMs = 0);
 
-    // Checks the inputs against the catalogue without touching the database:
-    // DbError(Kind::Input) naming the field for an overlong text or a non-number.
-    static QVector<QVariant> checkedInputs(const ProcDef &def, const QVector<QVariant> &inputs);
-
     // The call that tells the server who is working on this connection; it runs first after
     // every new attachment and must return a row. An empty binding forgets it.
     void setBinding(const Binding &binding);

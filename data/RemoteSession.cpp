@@ -3,17 +3,15 @@
 #include "common/Log.h"
 #include "data/DbError.h"
 #include "data/GateWire.h"
+#include "data/RemoteErrors.h"
+#include "data/RemoteTrust.h"
 #include "gate/vorn_gate.grpc.pb.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QHostAddress>
 #include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslSocket>
 
 #include <grpc/support/log.h>
 #include <grpcpp/grpcpp.h>
@@ -25,6 +23,7 @@
 namespace data {
 
 namespace pb = vorn::gate::v1;
+using namespace remote;
 
 namespace {
 
@@ -38,38 +37,6 @@ constexpr int kConnectMarginMs = 500;
 // How often a wait for the link looks whether the caller gave up.
 constexpr auto kConnectSlice = std::chrono::milliseconds(200);
 
-QString unreachableText(const ConnectionSettings &s)
-{
-    return QStringLiteral(
-               "협회 서버(%1)에 연결할 수 없습니다. 네트워크와 서버 상태를 확인한 후 다시 시도하세요.")
-        .arg(s.displayAddress());
-}
-
-QString restLostText()
-{
-    return QStringLiteral("목록의 나머지를 서버에서 받을 수 없습니다. 목록을 다시 여세요.");
-}
-
-QString refusedCertificateText(const ConnectionSettings &s)
-{
-    return QStringLiteral(
-               "협회 서버(%1)의 인증서를 확인할 수 없어 연결하지 않았습니다. 인증서가 만료되었거나 "
-               "설정된 인증서와 다릅니다. 설정 파일의 [Server] Certificate 값을 협회 사무국에 "
-               "확인하세요.")
-        .arg(s.displayAddress());
-}
-
-QString serverFailedText()
-{
-    return QStringLiteral(
-        "서버에서 요청을 처리하지 못했습니다. 자세한 내용은 프로그램 기록 파일에 남겼습니다.");
-}
-
-DbError connectionError(const QString &message, const QString &detail = {})
-{
-    return DbError(message, DbError::Kind::Connection, {}, detail);
-}
-
 void logFromGrpc(gpr_log_func_args *args)
 {
     Log::write(args->severity == GPR_LOG_SEVERITY_ERROR ? Log::Level::Error : Log::Level::Info,
@@ -78,211 +45,12 @@ void logFromGrpc(gpr_log_func_args *args)
                    .arg(args->line));
 }
 
-// Whether a text is meant for the user: the service words its refusals in Korean; gRPC's own
-// texts are English and go to the log only.
-bool isKorean(const QString &text)
-{
-    for (QChar c : text)
-        if (c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3)
-            return true;
-    return false;
-}
-
 void fillCall(pb::Call *call, const ProcDef &def, const QVector<QVariant> &inputs)
 {
     call->set_procedure(def.name);
     for (std::size_t i = 0; i < def.inputs.size(); ++i)
         wire::put(call->add_inputs(), int(i) < inputs.size() ? inputs[int(i)] : QVariant(),
                   def.inputs[i].type);
-}
-
-// The service's verdict on a call. Its texts are for the user, except where it speaks of its own
-// database (a lost link, a timeout): the user knows only the service's address.
-DbError failureError(const pb::Failure &f, const ConnectionSettings &s)
-{
-    const DbError said = wire::takeFailure(f);
-    QString message = said.message().trimmed();
-    QString detail;
-    switch (said.kind()) {
-    case DbError::Kind::Connection:
-        message = unreachableText(s);
-        detail = QStringLiteral("service: ") + said.message();
-        break;
-    case DbError::Kind::Timeout:
-        message.clear(); // the Connection words the timeout
-        detail = QStringLiteral("service: ") + said.message();
-        break;
-    case DbError::Kind::Server:
-        if (message.isEmpty())
-            message = serverFailedText();
-        break;
-    case DbError::Kind::Input:
-        if (message.isEmpty())
-            message = QStringLiteral("서버가 입력한 값을 받아들이지 않았습니다.");
-        break;
-    case DbError::Kind::Conflict:
-        if (message.isEmpty())
-            message = QStringLiteral("다른 사용자가 같은 자료를 고치고 있습니다. 잠시 후 다시 하세요.");
-        break;
-    case DbError::Kind::Refused:
-        if (message.isEmpty())
-            message = QStringLiteral("서버가 요청을 거절했습니다.");
-        break;
-    case DbError::Kind::NotFound:
-        if (message.isEmpty())
-            message = QStringLiteral("이미 삭제된 자료입니다. 목록을 새로 고칩니다.");
-        break;
-    }
-    DbError e(message, said.kind(), said.codes(), detail);
-    e.setServerException(said.serverException());
-    e.setConstraint(said.constraint());
-    return e;
-}
-
-// ---- trusting the service's certificate
-
-struct Trust
-{
-    std::string pem;
-    std::string targetName; // when the certificate does not name the host the address gives
-};
-
-std::mutex &trustMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-QHash<QString, Trust> &trustCache()
-{
-    static QHash<QString, Trust> cache;
-    return cache;
-}
-
-// "host:port", "[v6]:port", or a host alone (port 443).
-bool splitAddress(const QString &address, QString *host, quint16 *port)
-{
-    const QString a = address.trimmed();
-    QString portText;
-    if (a.startsWith(u'[')) {
-        const qsizetype end = a.indexOf(u']');
-        if (end < 0)
-            return false;
-        *host = a.mid(1, end - 1);
-        const QString rest = a.mid(end + 1);
-        if (rest.startsWith(u':'))
-            portText = rest.mid(1);
-        else if (!rest.isEmpty())
-            return false;
-    } else if (a.count(u':') == 1) {
-        const qsizetype colon = a.indexOf(u':');
-        *host = a.left(colon);
-        portText = a.mid(colon + 1);
-    } else {
-        *host = a;
-    }
-    bool ok = true;
-    *port = portText.isEmpty() ? 443 : portText.toUShort(&ok);
-    return ok && *port != 0 && !host->isEmpty();
-}
-
-bool nameMatches(const QString &pattern, const QString &host)
-{
-    if (pattern.compare(host, Qt::CaseInsensitive) == 0)
-        return true;
-    if (!pattern.startsWith(QLatin1String("*.")))
-        return false;
-    const qsizetype dot = host.indexOf(u'.');
-    return dot > 0 && host.mid(dot).compare(pattern.mid(1), Qt::CaseInsensitive) == 0;
-}
-
-// Whether gRPC's own check of the host name will accept the certificate.
-bool namesHost(const QSslCertificate &cert, const QString &host)
-{
-    const auto alt = cert.subjectAlternativeNames();
-    const QHostAddress ip(host);
-    if (!ip.isNull()) {
-        for (const QString &a : alt.values(QSsl::IpAddressEntry))
-            if (QHostAddress(a).isEqual(ip))
-                return true;
-        return false;
-    }
-    const QStringList dns = alt.values(QSsl::DnsEntry);
-    for (const QString &d : dns)
-        if (nameMatches(d, host))
-            return true;
-    if (dns.isEmpty())
-        for (const QString &cn : cert.subjectInfo(QSslCertificate::CommonName))
-            if (nameMatches(cn, host))
-                return true;
-    return false;
-}
-
-QString firstName(const QSslCertificate &cert)
-{
-    for (const QString &d : cert.subjectAlternativeNames().values(QSsl::DnsEntry))
-        if (!d.contains(u'*'))
-            return d;
-    for (const QString &cn : cert.subjectInfo(QSslCertificate::CommonName))
-        if (!cn.contains(u'*'))
-            return cn;
-    return {};
-}
-
-// Reads the certificate the service presents (verification off: only to see it) and keeps it as
-// the one to trust when it is the certificate the settings' fingerprint names.
-Trust pinnedTrust(const ConnectionSettings &s, const QByteArray &fingerprint, int ms)
-{
-    const QString key = s.address.trimmed() + u'|' + QString::fromLatin1(fingerprint.toHex());
-    {
-        std::lock_guard lock(trustMutex());
-        const auto it = trustCache().constFind(key);
-        if (it != trustCache().constEnd())
-            return *it;
-    }
-    QString host;
-    quint16 port = 0;
-    if (!splitAddress(s.address, &host, &port))
-        throw connectionError(
-            QStringLiteral("설정 파일의 [Server] Address 값(%1)은 호스트:포트 형식이 아닙니다. "
-                           "설정 값을 협회 사무국에 확인하세요.")
-                .arg(s.address.trimmed()));
-    if (!QSslSocket::supportsSsl())
-        throw connectionError(unreachableText(s), QStringLiteral("no TLS support for the certificate check"));
-    QSslSocket socket;
-    QSslConfiguration conf = socket.sslConfiguration();
-    conf.setPeerVerifyMode(QSslSocket::VerifyNone);
-    conf.setProtocol(QSsl::TlsV1_2OrLater);
-    conf.setAllowedNextProtocols({QByteArrayLiteral("h2")});
-    socket.setSslConfiguration(conf);
-    socket.connectToHostEncrypted(host, port);
-    const bool encrypted = socket.waitForEncrypted(std::max(1, ms));
-    const QList<QSslCertificate> chain = socket.peerCertificateChain();
-    const QString why = socket.errorString();
-    socket.abort();
-    if (!encrypted || chain.isEmpty())
-        throw connectionError(unreachableText(s), QStringLiteral("certificate check: %1").arg(why));
-    const QSslCertificate &leaf = chain.first();
-    const QByteArray seen = leaf.digest(QCryptographicHash::Sha256);
-    if (seen != fingerprint)
-        throw connectionError(
-            QStringLiteral("협회 서버의 인증서가 설정된 지문과 다릅니다. 다른 서버에 연결되었을 수 "
-                           "있어 연결하지 않았습니다. 설정 파일의 [Server] Certificate 값을 "
-                           "협회 사무국에 확인하세요."),
-            QStringLiteral("certificate fingerprint %1, expected %2")
-                .arg(QString::fromLatin1(seen.toHex(':')), QString::fromLatin1(fingerprint.toHex(':'))));
-    Trust t;
-    t.pem = leaf.toPem().toStdString();
-    if (!namesHost(leaf, host))
-        t.targetName = firstName(leaf).toStdString();
-    Log::info(QStringLiteral("%1: certificate %2 matches the settings%3")
-                  .arg(s.address.trimmed(), leaf.subjectDisplayName(),
-                       t.targetName.empty()
-                           ? QString()
-                           : QStringLiteral(", checked as %1").arg(QString::fromStdString(t.targetName))));
-    std::lock_guard lock(trustMutex());
-    trustCache().insert(key, t);
-    return t;
 }
 
 // What one streamed part adds: its rows, and the failure or session token it may carry.

@@ -2,8 +2,11 @@
 
 #include "data/DeskCatalogue.h"
 #include "widgets/MessageService.h"
+#include "widgets/SlotGuard.h"
 
+#include <QScopeGuard>
 #include <QShowEvent>
+#include <QTimer>
 
 TDeskWindow::TDeskWindow(data::Connection *connection, QWidget *parent)
     : QWidget(parent), m_connection(connection)
@@ -22,9 +25,13 @@ data::ResultSetModel *TDeskWindow::source(data::StoredProc *proc)
 void TDeskWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!IS_OPENED && !event->spontaneous()) {
-        IS_OPENED = true;
-        FormShow();
+    if (!m_loadPosted && !event->spontaneous()) {
+        m_loadPosted = true;
+        // The first load runs once the window is on screen, never inside Qt's show handling.
+        QTimer::singleShot(0, this, SlotGuard::guarded([this] {
+                               const auto opened = qScopeGuard([this] { IS_OPENED = true; });
+                               FormShow();
+                           }));
     }
 }
 

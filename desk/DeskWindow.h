@@ -9,7 +9,7 @@
 #include <functional>
 
 // What every work window of the desk shares: the staff connection, its procedures by name from
-// the desk's catalogue, and loading its lists the first time it is shown.
+// the desk's catalogue, and loading its lists right after it is first shown.
 class TDeskWindow : public QWidget
 {
     Q_OBJECT
@@ -17,10 +17,11 @@ public:
     TDeskWindow(data::Connection *connection, QWidget *parent);
 
     data::Connection *connection() const { return m_connection; }
+    // Whether the first load, posted when the window is first shown, has run.
     bool isOpened() const { return IS_OPENED; }
 
 public slots:
-    // Loads the window's lists; runs once, when the window is first shown.
+    // Loads the window's lists; runs once, right after the window is first shown.
     virtual void FormShow() = 0;
 
 protected:
@@ -37,6 +38,7 @@ protected:
 
 private:
     data::Connection *m_connection;
+    bool m_loadPosted = false;
 };
 
 // Opens a closed result set or runs an open one again.

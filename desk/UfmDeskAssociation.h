@@ -15,6 +15,17 @@ class TfmDeskAssociation : public TDeskWindow
 public:
     explicit TfmDeskAssociation(data::Connection *connection, QWidget *parent = nullptr);
 
+public slots:
+    void FormShow() override;
+    void btnSealPickClick();
+    void btnSealClearClick();
+    void btnSaveClick();
+
+private:
+    // The edit of a field of the table, by its object name.
+    QLineEdit *edit(const char *name) const;
+
+    QList<QLineEdit *> m_fieldEdits; // in the table's order
     QLineEdit *edtName = nullptr;
     QLineEdit *edtAddress1 = nullptr;
     QLineEdit *edtAddress2 = nullptr;
@@ -28,13 +39,6 @@ public:
     QPushButton *btnSealClear = nullptr;
     QPushButton *btnSave = nullptr;
 
-public slots:
-    void FormShow() override;
-    void btnSealPickClick();
-    void btnSealClearClick();
-    void btnSaveClick();
-
-private:
     data::StoredProc *ASSOCIATION_INFO_SEL;
     data::StoredProc *DESK_ASSOCIATION_SAVE;
     bool m_sealChanged = false;

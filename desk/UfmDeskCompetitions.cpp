@@ -4,6 +4,7 @@
 #include "desk/UfmDeskWeightEdit.h"
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
+#include "widgets/SlotGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,24 +19,19 @@
 
 namespace {
 
-QString S(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
 QPushButton *button(const char *name, const char *text, QWidget *parent)
 {
-    auto *b = new QPushButton(S(text), parent);
-    b->setObjectName(S(name));
+    auto *b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QString::fromUtf8(name));
     return b;
 }
 
 QLineEdit *edit(const char *name, int maxLength, const char *accessible, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
-    e->setObjectName(S(name));
+    e->setObjectName(QString::fromUtf8(name));
     e->setMaxLength(maxLength);
-    e->setAccessibleName(S(accessible));
+    e->setAccessibleName(QString::fromUtf8(accessible));
     return e;
 }
 
@@ -50,8 +46,8 @@ QVariant textOrNull(const QLineEdit *e)
 TfmDeskCompetitions::TfmDeskCompetitions(data::Connection *connection, QWidget *parent)
     : TDeskWindow(connection, parent)
 {
-    setObjectName(S("fmDeskCompetitions"));
-    setWindowTitle(S("대회 관리"));
+    setObjectName(QStringLiteral("fmDeskCompetitions"));
+    setWindowTitle(QStringLiteral("대회 관리"));
     DESK_COMPET_SEL = proc("DESK_COMPET_SEL");
     DESK_COMPET_SAVE = proc("DESK_COMPET_SAVE");
     DESK_KIND_SEL = proc("DESK_KIND_SEL");
@@ -62,38 +58,47 @@ TfmDeskCompetitions::TfmDeskCompetitions(data::Connection *connection, QWidget *
     DESK_WEIGHT_DEL = proc("DESK_WEIGHT_DEL");
 
     // Competitions.
-    auto *grpCompet = new QGroupBox(S("대회리스트"), this);
+    auto *grpCompet = new QGroupBox(QStringLiteral("대회리스트"), this);
     gridCompet = new ResultGrid(grpCompet);
-    gridCompet->setObjectName(S("gridCompet"));
-    gridCompet->setAccessibleName(S("대회리스트"));
+    gridCompet->setObjectName(QStringLiteral("gridCompet"));
+    gridCompet->setAccessibleName(QStringLiteral("대회리스트"));
     gridCompet->setup(
         source(DESK_COMPET_SEL),
         {
-            {.name = S("gridCompetC_NAME"), .caption = S("대회명"), .field = S("C_NAME"), .width = 220},
-            {.name = S("gridCompetS_DATE"), .caption = S("대회시작"), .field = S("S_DATE"), .width = 90},
-            {.name = S("gridCompetE_DATE"), .caption = S("대회종료"), .field = S("E_DATE"), .width = 90},
-            {.name = S("gridCompetIS_ACTIVE"),
-             .caption = S("상태"),
-             .field = S("IS_ACTIVE"),
+            {.name = QStringLiteral("gridCompetC_NAME"),
+             .caption = QStringLiteral("대회명"),
+             .field = QStringLiteral("C_NAME"),
+             .width = 220},
+            {.name = QStringLiteral("gridCompetS_DATE"),
+             .caption = QStringLiteral("대회시작"),
+             .field = QStringLiteral("S_DATE"),
+             .width = 90},
+            {.name = QStringLiteral("gridCompetE_DATE"),
+             .caption = QStringLiteral("대회종료"),
+             .field = QStringLiteral("E_DATE"),
+             .width = 90},
+            {.name = QStringLiteral("gridCompetIS_ACTIVE"),
+             .caption = QStringLiteral("상태"),
+             .field = QStringLiteral("IS_ACTIVE"),
              .display = GridDisplay::ValueText,
              .width = 50,
              .texts = competStatusTexts()},
-            {.name = S("gridCompetSHOW_LIST"),
-             .caption = S("공개"),
-             .field = S("SHOW_LIST"),
+            {.name = QStringLiteral("gridCompetSHOW_LIST"),
+             .caption = QStringLiteral("공개"),
+             .field = QStringLiteral("SHOW_LIST"),
              .display = GridDisplay::ValueText,
              .width = 60,
-             .texts = {{0, S("비공개")}, {1, S("공개")}}},
-            {.name = S("gridCompetENTRIES"),
-             .caption = S("접수"),
-             .field = S("ENTRIES"),
+             .texts = {{0, QStringLiteral("비공개")}, {1, QStringLiteral("공개")}}},
+            {.name = QStringLiteral("gridCompetENTRIES"),
+             .caption = QStringLiteral("접수"),
+             .field = QStringLiteral("ENTRIES"),
              .width = 50,
              .align = Qt::AlignRight | Qt::AlignVCenter},
-            {.name = S("gridCompetID"), .field = S("ID"), .visible = false},
+            {.name = QStringLiteral("gridCompetID"), .field = QStringLiteral("ID"), .visible = false},
         });
     (new QVBoxLayout(grpCompet))->addWidget(gridCompet);
 
-    auto *grpForm = new QGroupBox(S("대회정보"), grpCompet);
+    auto *grpForm = new QGroupBox(QStringLiteral("대회정보"), grpCompet);
     edtName = edit("edtName", 50, "대회명", grpForm);
     edtStart = edit("edtStart", 10, "대회시작", grpForm);
     edtEnd = edit("edtEnd", 10, "대회종료", grpForm);
@@ -101,24 +106,24 @@ TfmDeskCompetitions::TfmDeskCompetitions(data::Connection *connection, QWidget *
     edtRegStart = edit("edtRegStart", 10, "접수시작", grpForm);
     edtRegEnd = edit("edtRegEnd", 10, "접수마감", grpForm);
     for (QLineEdit *e : {edtStart, edtEnd, edtRegStart, edtRegEnd})
-        e->setPlaceholderText(S("2026-09-12"));
+        e->setPlaceholderText(QStringLiteral("2026-09-12"));
     cbStatus = new QComboBox(grpForm);
-    cbStatus->setObjectName(S("cbStatus"));
+    cbStatus->setObjectName(QStringLiteral("cbStatus"));
     const QMap<int, QString> statuses = competStatusTexts();
     for (auto it = statuses.begin(); it != statuses.end(); ++it)
         cbStatus->addItem(it.value(), it.key());
-    chkShow = new QCheckBox(S("클럽에 대회를 보여줍니다"), grpForm);
-    chkShow->setObjectName(S("chkShow"));
+    chkShow = new QCheckBox(QStringLiteral("클럽에 대회를 보여줍니다"), grpForm);
+    chkShow->setObjectName(QStringLiteral("chkShow"));
     btnNew = button("btnNew", "새 대회", grpForm);
     btnSave = button("btnSave", "저장", grpForm);
     auto *form = new QFormLayout;
-    form->addRow(S("대회명"), edtName);
-    form->addRow(S("대회시작"), edtStart);
-    form->addRow(S("대회종료"), edtEnd);
-    form->addRow(S("대회장소"), edtPlace);
-    form->addRow(S("접수시작"), edtRegStart);
-    form->addRow(S("접수마감"), edtRegEnd);
-    form->addRow(S("상태"), cbStatus);
+    form->addRow(QStringLiteral("대회명"), edtName);
+    form->addRow(QStringLiteral("대회시작"), edtStart);
+    form->addRow(QStringLiteral("대회종료"), edtEnd);
+    form->addRow(QStringLiteral("대회장소"), edtPlace);
+    form->addRow(QStringLiteral("접수시작"), edtRegStart);
+    form->addRow(QStringLiteral("접수마감"), edtRegEnd);
+    form->addRow(QStringLiteral("상태"), cbStatus);
     form->addRow(QString(), chkShow);
     auto *formButtons = new QHBoxLayout;
     formButtons->addStretch();
@@ -130,39 +135,42 @@ TfmDeskCompetitions::TfmDeskCompetitions(data::Connection *connection, QWidget *
     grpCompet->layout()->addWidget(grpForm);
 
     // Categories and their weight classes.
-    auto *grpKind = new QGroupBox(S("출전구분 및 참가비"), this);
+    auto *grpKind = new QGroupBox(QStringLiteral("출전구분 및 참가비"), this);
     gridKind = new ResultGrid(grpKind);
-    gridKind->setObjectName(S("gridKind"));
-    gridKind->setAccessibleName(S("출전구분"));
+    gridKind->setObjectName(QStringLiteral("gridKind"));
+    gridKind->setAccessibleName(QStringLiteral("출전구분"));
     gridKind->setup(
         source(DESK_KIND_SEL),
         {
-            {.name = S("gridKindK_KIND"),
-             .caption = S("종목"),
-             .field = S("K_KIND"),
+            {.name = QStringLiteral("gridKindK_KIND"),
+             .caption = QStringLiteral("종목"),
+             .field = QStringLiteral("K_KIND"),
              .display = GridDisplay::ValueText,
              .width = 60,
-             .texts = {{0, S("겨루기")}, {1, S("품새")}}},
-            {.name = S("gridKindK_NAME"), .caption = S("출전구분"), .field = S("K_NAME"), .width = 120},
-            {.name = S("gridKindK_GROUP"),
-             .caption = S("개인/단체"),
-             .field = S("K_GROUP"),
+             .texts = {{0, QStringLiteral("겨루기")}, {1, QStringLiteral("품새")}}},
+            {.name = QStringLiteral("gridKindK_NAME"),
+             .caption = QStringLiteral("출전구분"),
+             .field = QStringLiteral("K_NAME"),
+             .width = 120},
+            {.name = QStringLiteral("gridKindK_GROUP"),
+             .caption = QStringLiteral("개인/단체"),
+             .field = QStringLiteral("K_GROUP"),
              .display = GridDisplay::ValueText,
              .width = 70,
-             .texts = {{0, S("개인")}, {1, S("단체")}}},
-            {.name = S("gridKindUPRICE"),
-             .caption = S("참가비"),
-             .field = S("UPRICE"),
+             .texts = {{0, QStringLiteral("개인")}, {1, QStringLiteral("단체")}}},
+            {.name = QStringLiteral("gridKindUPRICE"),
+             .caption = QStringLiteral("참가비"),
+             .field = QStringLiteral("UPRICE"),
              .display = GridDisplay::Number,
              .width = 80,
              .align = Qt::AlignRight | Qt::AlignVCenter,
-             .format = S("#,0")},
-            {.name = S("gridKindENTRIES"),
-             .caption = S("접수"),
-             .field = S("ENTRIES"),
+             .format = QStringLiteral("#,0")},
+            {.name = QStringLiteral("gridKindENTRIES"),
+             .caption = QStringLiteral("접수"),
+             .field = QStringLiteral("ENTRIES"),
              .width = 50,
              .align = Qt::AlignRight | Qt::AlignVCenter},
-            {.name = S("gridKindID"), .field = S("ID"), .visible = false},
+            {.name = QStringLiteral("gridKindID"), .field = QStringLiteral("ID"), .visible = false},
         });
     btnKindAdd = button("btnKindAdd", "추가", grpKind);
     btnKindEdit = button("btnKindEdit", "수정", grpKind);
@@ -176,21 +184,27 @@ TfmDeskCompetitions::TfmDeskCompetitions(data::Connection *connection, QWidget *
     kindLayout->addLayout(kindButtons);
     kindLayout->addWidget(gridKind, 1);
 
-    auto *grpWeight = new QGroupBox(S("체급(품새 종목 및 부별)"), this);
+    auto *grpWeight = new QGroupBox(QStringLiteral("체급(품새 종목 및 부별)"), this);
     gridWeight = new ResultGrid(grpWeight);
-    gridWeight->setObjectName(S("gridWeight"));
-    gridWeight->setAccessibleName(S("체급"));
+    gridWeight->setObjectName(QStringLiteral("gridWeight"));
+    gridWeight->setAccessibleName(QStringLiteral("체급"));
     gridWeight->setup(
         source(DESK_WEIGHT_SEL),
         {
-            {.name = S("gridWeightW_NAME"), .caption = S("체급(종목)"), .field = S("W_NAME"), .width = 100},
-            {.name = S("gridWeightW_DESC"), .caption = S("설명"), .field = S("W_DESC"), .width = 120},
-            {.name = S("gridWeightENTRIES"),
-             .caption = S("접수"),
-             .field = S("ENTRIES"),
+            {.name = QStringLiteral("gridWeightW_NAME"),
+             .caption = QStringLiteral("체급(종목)"),
+             .field = QStringLiteral("W_NAME"),
+             .width = 100},
+            {.name = QStringLiteral("gridWeightW_DESC"),
+             .caption = QStringLiteral("설명"),
+             .field = QStringLiteral("W_DESC"),
+             .width = 120},
+            {.name = QStringLiteral("gridWeightENTRIES"),
+             .caption = QStringLiteral("접수"),
+             .field = QStringLiteral("ENTRIES"),
              .width = 50,
              .align = Qt::AlignRight | Qt::AlignVCenter},
-            {.name = S("gridWeightID"), .field = S("ID"), .visible = false},
+            {.name = QStringLiteral("gridWeightID"), .field = QStringLiteral("ID"), .visible = false},
         });
     btnWeightAdd = button("btnWeightAdd", "추가", grpWeight);
     btnWeightEdit = button("btnWeightEdit", "수정", grpWeight);
@@ -211,18 +225,18 @@ TfmDeskCompetitions::TfmDeskCompetitions(data::Connection *connection, QWidget *
     layout->addWidget(grpCompet, 1);
     layout->addLayout(right, 1);
 
-    connect(gridCompet, &ResultGrid::focusedRowChanged, this,
-            &TfmDeskCompetitions::gridCompetFocusedRecordChanged);
-    connect(gridKind, &ResultGrid::focusedRowChanged, this,
-            &TfmDeskCompetitions::gridKindFocusedRecordChanged);
-    connect(btnNew, &QPushButton::clicked, this, &TfmDeskCompetitions::btnNewClick);
-    connect(btnSave, &QPushButton::clicked, this, &TfmDeskCompetitions::btnSaveClick);
-    connect(btnKindAdd, &QPushButton::clicked, this, &TfmDeskCompetitions::btnKindAddClick);
-    connect(btnKindEdit, &QPushButton::clicked, this, &TfmDeskCompetitions::btnKindEditClick);
-    connect(btnKindDel, &QPushButton::clicked, this, &TfmDeskCompetitions::btnKindDelClick);
-    connect(btnWeightAdd, &QPushButton::clicked, this, &TfmDeskCompetitions::btnWeightAddClick);
-    connect(btnWeightEdit, &QPushButton::clicked, this, &TfmDeskCompetitions::btnWeightEditClick);
-    connect(btnWeightDel, &QPushButton::clicked, this, &TfmDeskCompetitions::btnWeightDelClick);
+    SlotGuard::connect(gridCompet, &ResultGrid::focusedRowChanged, this,
+                       &TfmDeskCompetitions::gridCompetFocusedRecordChanged);
+    SlotGuard::connect(gridKind, &ResultGrid::focusedRowChanged, this,
+                       &TfmDeskCompetitions::gridKindFocusedRecordChanged);
+    SlotGuard::connect(btnNew, &QPushButton::clicked, this, &TfmDeskCompetitions::btnNewClick);
+    SlotGuard::connect(btnSave, &QPushButton::clicked, this, &TfmDeskCompetitions::btnSaveClick);
+    SlotGuard::connect(btnKindAdd, &QPushButton::clicked, this, &TfmDeskCompetitions::btnKindAddClick);
+    SlotGuard::connect(btnKindEdit, &QPushButton::clicked, this, &TfmDeskCompetitions::btnKindEditClick);
+    SlotGuard::connect(btnKindDel, &QPushButton::clicked, this, &TfmDeskCompetitions::btnKindDelClick);
+    SlotGuard::connect(btnWeightAdd, &QPushButton::clicked, this, &TfmDeskCompetitions::btnWeightAddClick);
+    SlotGuard::connect(btnWeightEdit, &QPushButton::clicked, this, &TfmDeskCompetitions::btnWeightEditClick);
+    SlotGuard::connect(btnWeightDel, &QPushButton::clicked, this, &TfmDeskCompetitions::btnWeightDelClick);
 }
 
 void TfmDeskCompetitions::FormShow()
@@ -237,7 +251,7 @@ void TfmDeskCompetitions::gridCompetFocusedRecordChanged()
         btnNewClick();
         return;
     }
-    auto value = [this](const char *field) { return gridCompet->focusedValue(S(field)); };
+    auto value = [this](const char *field) { return gridCompet->focusedValue(QString::fromUtf8(field)); };
     m_editedId = value("ID").toInt();
     edtName->setText(value("C_NAME").toString());
     edtStart->setText(value("S_DATE").toString());
@@ -252,7 +266,7 @@ void TfmDeskCompetitions::gridCompetFocusedRecordChanged()
 
 void TfmDeskCompetitions::loadKinds()
 {
-    DESK_KIND_SEL->setParam(S("C_ID"), m_editedId);
+    DESK_KIND_SEL->setParam(QStringLiteral("C_ID"), m_editedId);
     Requery(*DESK_KIND_SEL);
     gridKindFocusedRecordChanged();
     for (QPushButton *b : {btnKindAdd, btnKindEdit, btnKindDel})
@@ -261,8 +275,8 @@ void TfmDeskCompetitions::loadKinds()
 
 void TfmDeskCompetitions::gridKindFocusedRecordChanged()
 {
-    const int category = gridKind->rowCount() > 0 ? gridKind->focusedValue(S("ID")).toInt() : 0;
-    DESK_WEIGHT_SEL->setParam(S("CATEGORY_ID"), category);
+    const int category = gridKind->rowCount() > 0 ? gridKind->focusedValue(QStringLiteral("ID")).toInt() : 0;
+    DESK_WEIGHT_SEL->setParam(QStringLiteral("CATEGORY_ID"), category);
     Requery(*DESK_WEIGHT_SEL);
     for (QPushButton *b : {btnWeightAdd, btnWeightEdit, btnWeightDel})
         b->setEnabled(category > 0);
@@ -286,31 +300,33 @@ bool TfmDeskCompetitions::validDate(QLineEdit *e, const QString &what)
     // would be stored as typed and sort apart from the other dates.
     if (t.isEmpty() || QDate::fromString(t, Qt::ISODate).toString(Qt::ISODate) == t)
         return true;
-    return MessageService::refuse(e, S("%1은(는) 2026-09-12 처럼 연-월-일로 입력하세요.").arg(what));
+    return MessageService::refuse(
+        e, QStringLiteral("%1은(는) 2026-09-12 처럼 연-월-일로 입력하세요.").arg(what));
 }
 
 void TfmDeskCompetitions::btnSaveClick()
 {
     if (edtName->text().trimmed().isEmpty()) {
-        MessageService::refuse(edtName, S("대회명을 입력하세요."));
+        MessageService::refuse(edtName, QStringLiteral("대회명을 입력하세요."));
         return;
     }
-    if (!validDate(edtStart, S("대회시작")) || !validDate(edtEnd, S("대회종료")) ||
-        !validDate(edtRegStart, S("접수시작")) || !validDate(edtRegEnd, S("접수마감")))
+    if (!validDate(edtStart, QStringLiteral("대회시작")) || !validDate(edtEnd, QStringLiteral("대회종료")) ||
+        !validDate(edtRegStart, QStringLiteral("접수시작")) ||
+        !validDate(edtRegEnd, QStringLiteral("접수마감")))
         return;
-    DESK_COMPET_SAVE->setParam(S("ID"), m_editedId);
-    DESK_COMPET_SAVE->setParam(S("C_NAME"), edtName->text().trimmed());
-    DESK_COMPET_SAVE->setParam(S("S_DATE"), textOrNull(edtStart));
-    DESK_COMPET_SAVE->setParam(S("E_DATE"), textOrNull(edtEnd));
-    DESK_COMPET_SAVE->setParam(S("C_PLACE"), textOrNull(edtPlace));
-    DESK_COMPET_SAVE->setParam(S("REG_SDATE"), textOrNull(edtRegStart));
-    DESK_COMPET_SAVE->setParam(S("REG_EDATE"), textOrNull(edtRegEnd));
-    DESK_COMPET_SAVE->setParam(S("IS_ACTIVE"), cbStatus->currentData().toInt());
-    DESK_COMPET_SAVE->setParam(S("SHOW_LIST"), chkShow->isChecked() ? 1 : 0);
+    DESK_COMPET_SAVE->setParam(QStringLiteral("ID"), m_editedId);
+    DESK_COMPET_SAVE->setParam(QStringLiteral("C_NAME"), edtName->text().trimmed());
+    DESK_COMPET_SAVE->setParam(QStringLiteral("S_DATE"), textOrNull(edtStart));
+    DESK_COMPET_SAVE->setParam(QStringLiteral("E_DATE"), textOrNull(edtEnd));
+    DESK_COMPET_SAVE->setParam(QStringLiteral("C_PLACE"), textOrNull(edtPlace));
+    DESK_COMPET_SAVE->setParam(QStringLiteral("REG_SDATE"), textOrNull(edtRegStart));
+    DESK_COMPET_SAVE->setParam(QStringLiteral("REG_EDATE"), textOrNull(edtRegEnd));
+    DESK_COMPET_SAVE->setParam(QStringLiteral("IS_ACTIVE"), cbStatus->currentData().toInt());
+    DESK_COMPET_SAVE->setParam(QStringLiteral("SHOW_LIST"), chkShow->isChecked() ? 1 : 0);
     DESK_COMPET_SAVE->refresh();
-    const int id = DESK_COMPET_SAVE->fieldInt(S("NEW_ID"));
+    const int id = DESK_COMPET_SAVE->fieldInt(QStringLiteral("NEW_ID"));
     DESK_COMPET_SEL->refresh();
-    gridCompet->locate(S("ID"), id);
+    gridCompet->locate(QStringLiteral("ID"), id);
     gridCompetFocusedRecordChanged();
 }
 
@@ -318,30 +334,39 @@ void TfmDeskCompetitions::editKind(bool add)
 {
     if (m_editedId == 0 || (!add && gridKind->rowCount() == 0))
         return;
-    TfmDeskKindEdit dlg(this);
-    if (!add) {
-        dlg.edtKName->setText(gridKind->focusedValue(S("K_NAME")).toString());
-        dlg.cbKind->setCurrentIndex(dlg.cbKind->findData(gridKind->focusedValue(S("K_KIND")).toInt()));
-        dlg.cbGroup->setCurrentIndex(dlg.cbGroup->findData(gridKind->focusedValue(S("K_GROUP")).toInt()));
-        dlg.edtPrice->setValue(qRound(gridKind->focusedValue(S("UPRICE")).toDouble()));
-    }
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    DESK_KIND_SAVE->setParam(S("ID"), add ? 0 : gridKind->focusedValue(S("ID")).toInt());
-    DESK_KIND_SAVE->setParam(S("C_ID"), m_editedId);
-    DESK_KIND_SAVE->setParam(S("K_NAME"), dlg.edtKName->text().trimmed());
-    DESK_KIND_SAVE->setParam(S("UPRICE"), double(dlg.edtPrice->value()));
-    DESK_KIND_SAVE->setParam(S("K_KIND"), dlg.cbKind->currentData().toInt());
-    DESK_KIND_SAVE->setParam(S("K_GROUP"), dlg.cbGroup->currentData().toInt());
+    TfmDeskKindEdit::Kind current;
+    if (!add)
+        current = {gridKind->focusedValue(QStringLiteral("K_NAME")).toString(),
+                   gridKind->focusedValue(QStringLiteral("K_KIND")).toInt(),
+                   gridKind->focusedValue(QStringLiteral("K_GROUP")).toInt(),
+                   int(qRound(gridKind->focusedValue(QStringLiteral("UPRICE")).toDouble()))};
+    const int kindId = add ? 0 : gridKind->focusedValue(QStringLiteral("ID")).toInt();
     int id = 0;
-    if (changeRow(
-            [this, &id] {
-                DESK_KIND_SAVE->refresh();
-                id = DESK_KIND_SAVE->fieldInt(S("NEW_ID"));
-            },
-            *DESK_KIND_SEL)) {
+    bool tried = false;
+    // The dialog stays open until the server has taken the values.
+    TfmDeskKindEdit dlg(
+        current,
+        [this, kindId, &id, &tried](const TfmDeskKindEdit::Kind &k) {
+            tried = true;
+            DESK_KIND_SAVE->setParam(QStringLiteral("ID"), kindId);
+            DESK_KIND_SAVE->setParam(QStringLiteral("C_ID"), m_editedId);
+            DESK_KIND_SAVE->setParam(QStringLiteral("K_NAME"), k.name);
+            DESK_KIND_SAVE->setParam(QStringLiteral("UPRICE"), double(k.price));
+            DESK_KIND_SAVE->setParam(QStringLiteral("K_KIND"), k.kind);
+            DESK_KIND_SAVE->setParam(QStringLiteral("K_GROUP"), k.group);
+            return changeRow(
+                [this, &id] {
+                    DESK_KIND_SAVE->refresh();
+                    id = DESK_KIND_SAVE->fieldInt(QStringLiteral("NEW_ID"));
+                },
+                *DESK_KIND_SEL);
+        },
+        this);
+    if (dlg.exec() == QDialog::Accepted) {
         DESK_KIND_SEL->refresh();
-        gridKind->locate(S("ID"), id);
+        gridKind->locate(QStringLiteral("ID"), id);
+    } else if (!tried) {
+        return;
     }
     gridKindFocusedRecordChanged();
 }
@@ -360,7 +385,7 @@ void TfmDeskCompetitions::btnKindDelClick()
 {
     if (gridKind->rowCount() == 0 || !MessageService::confirmDelete(this))
         return;
-    DESK_KIND_DEL->setParam(S("ID"), gridKind->focusedValue(S("ID")));
+    DESK_KIND_DEL->setParam(QStringLiteral("ID"), gridKind->focusedValue(QStringLiteral("ID")));
     if (changeRow([this] { DESK_KIND_DEL->execute(); }, *DESK_KIND_SEL))
         DESK_KIND_SEL->refresh();
     gridKindFocusedRecordChanged();
@@ -370,26 +395,32 @@ void TfmDeskCompetitions::editWeight(bool add)
 {
     if (gridKind->rowCount() == 0 || (!add && gridWeight->rowCount() == 0))
         return;
-    TfmDeskWeightEdit dlg(this);
-    if (!add) {
-        dlg.edtWName->setText(gridWeight->focusedValue(S("W_NAME")).toString());
-        dlg.edtWDesc->setText(gridWeight->focusedValue(S("W_DESC")).toString());
-    }
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    DESK_WEIGHT_SAVE->setParam(S("ID"), add ? 0 : gridWeight->focusedValue(S("ID")).toInt());
-    DESK_WEIGHT_SAVE->setParam(S("CATEGORY_ID"), gridKind->focusedValue(S("ID")));
-    DESK_WEIGHT_SAVE->setParam(S("W_NAME"), dlg.edtWName->text().trimmed());
-    DESK_WEIGHT_SAVE->setParam(S("W_DESC"), dlg.edtWDesc->text().trimmed());
+    TfmDeskWeightEdit::Weight current;
+    if (!add)
+        current = {gridWeight->focusedValue(QStringLiteral("W_NAME")).toString(),
+                   gridWeight->focusedValue(QStringLiteral("W_DESC")).toString()};
+    const int weightId = add ? 0 : gridWeight->focusedValue(QStringLiteral("ID")).toInt();
+    const QVariant category = gridKind->focusedValue(QStringLiteral("ID"));
     int id = 0;
-    if (changeRow(
-            [this, &id] {
-                DESK_WEIGHT_SAVE->refresh();
-                id = DESK_WEIGHT_SAVE->fieldInt(S("NEW_ID"));
-            },
-            *DESK_WEIGHT_SEL)) {
+    // The dialog stays open until the server has taken the values.
+    TfmDeskWeightEdit dlg(
+        current,
+        [this, weightId, category, &id](const TfmDeskWeightEdit::Weight &w) {
+            DESK_WEIGHT_SAVE->setParam(QStringLiteral("ID"), weightId);
+            DESK_WEIGHT_SAVE->setParam(QStringLiteral("CATEGORY_ID"), category);
+            DESK_WEIGHT_SAVE->setParam(QStringLiteral("W_NAME"), w.name);
+            DESK_WEIGHT_SAVE->setParam(QStringLiteral("W_DESC"), w.description);
+            return changeRow(
+                [this, &id] {
+                    DESK_WEIGHT_SAVE->refresh();
+                    id = DESK_WEIGHT_SAVE->fieldInt(QStringLiteral("NEW_ID"));
+                },
+                *DESK_WEIGHT_SEL);
+        },
+        this);
+    if (dlg.exec() == QDialog::Accepted) {
         DESK_WEIGHT_SEL->refresh();
-        gridWeight->locate(S("ID"), id);
+        gridWeight->locate(QStringLiteral("ID"), id);
     }
 }
 
@@ -407,7 +438,7 @@ void TfmDeskCompetitions::btnWeightDelClick()
 {
     if (gridWeight->rowCount() == 0 || !MessageService::confirmDelete(this))
         return;
-    DESK_WEIGHT_DEL->setParam(S("ID"), gridWeight->focusedValue(S("ID")));
+    DESK_WEIGHT_DEL->setParam(QStringLiteral("ID"), gridWeight->focusedValue(QStringLiteral("ID")));
     if (changeRow([this] { DESK_WEIGHT_DEL->execute(); }, *DESK_WEIGHT_SEL))
         DESK_WEIGHT_SEL->refresh();
 }

@@ -17,6 +17,23 @@ class TfmDeskCompetitions : public TDeskWindow
 public:
     explicit TfmDeskCompetitions(data::Connection *connection, QWidget *parent = nullptr);
 
+    // The competition the form edits; 0 while a new one is being entered.
+    int editedId() const { return m_editedId; }
+
+public slots:
+    void FormShow() override;
+    void gridCompetFocusedRecordChanged();
+    void gridKindFocusedRecordChanged();
+    void btnNewClick();
+    void btnSaveClick();
+    void btnKindAddClick();
+    void btnKindEditClick();
+    void btnKindDelClick();
+    void btnWeightAddClick();
+    void btnWeightEditClick();
+    void btnWeightDelClick();
+
+private:
     ResultGrid *gridCompet = nullptr;
     QLineEdit *edtName = nullptr;
     QLineEdit *edtStart = nullptr;
@@ -37,23 +54,6 @@ public:
     QPushButton *btnWeightEdit = nullptr;
     QPushButton *btnWeightDel = nullptr;
 
-    // The competition the form edits; 0 while a new one is being entered.
-    int editedId() const { return m_editedId; }
-
-public slots:
-    void FormShow() override;
-    void gridCompetFocusedRecordChanged();
-    void gridKindFocusedRecordChanged();
-    void btnNewClick();
-    void btnSaveClick();
-    void btnKindAddClick();
-    void btnKindEditClick();
-    void btnKindDelClick();
-    void btnWeightAddClick();
-    void btnWeightEditClick();
-    void btnWeightDelClick();
-
-private:
     void editKind(bool add);
     void editWeight(bool add);
     bool validDate(QLineEdit *edit, const QString &what);

@@ -18,25 +18,6 @@ class TfmDeskEntries : public TDeskWindow
 public:
     explicit TfmDeskEntries(data::Connection *connection, QWidget *parent = nullptr);
 
-    QComboBox *cbCompet = nullptr;
-    QComboBox *cbKind = nullptr;
-    QComboBox *cbClub = nullptr;
-    QComboBox *cbCategory = nullptr;
-    QComboBox *cbPayment = nullptr;
-    QPushButton *btnRefresh = nullptr;
-    ResultGrid *gridEntry = nullptr;
-    ResultGrid *gridTeam = nullptr;
-    QPushButton *btnPayEntry = nullptr;
-    QPushButton *btnUnpayEntry = nullptr;
-    QPushButton *btnDeleteEntry = nullptr;
-    ResultGrid *gridClub = nullptr;
-    QPushButton *btnPayClub = nullptr;
-    QPushButton *btnUnpayClub = nullptr;
-    QLabel *lblTotal = nullptr;
-    QPushButton *btnExportEntries = nullptr;
-    QPushButton *btnExportTotals = nullptr;
-    QProgressBar *prgExport = nullptr;
-
     // What the exports write: the entries as the grid shows them (filters and order), and the
     // fees per club of the competition, each closed by a total row.
     desk::ExportSheet entrySheet() const;
@@ -57,6 +38,25 @@ public slots:
     void btnExportTotalsClick();
 
 private:
+    QComboBox *cbCompet = nullptr;
+    QComboBox *cbKind = nullptr;
+    QComboBox *cbClub = nullptr;
+    QComboBox *cbCategory = nullptr;
+    QComboBox *cbPayment = nullptr;
+    QPushButton *btnRefresh = nullptr;
+    ResultGrid *gridEntry = nullptr;
+    ResultGrid *gridTeam = nullptr;
+    QPushButton *btnPayEntry = nullptr;
+    QPushButton *btnUnpayEntry = nullptr;
+    QPushButton *btnDeleteEntry = nullptr;
+    ResultGrid *gridClub = nullptr;
+    QPushButton *btnPayClub = nullptr;
+    QPushButton *btnUnpayClub = nullptr;
+    QLabel *lblTotal = nullptr;
+    QPushButton *btnExportEntries = nullptr;
+    QPushButton *btnExportTotals = nullptr;
+    QProgressBar *prgExport = nullptr;
+
     int competId() const;
     void loadLists();
     void fillFilterChoices();

@@ -1,6 +1,7 @@
 #include "desk/UfmDeskKindEdit.h"
 
 #include "widgets/MessageService.h"
+#include "widgets/SlotGuard.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -9,7 +10,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-TfmDeskKindEdit::TfmDeskKindEdit(QWidget *parent) : QDialog(parent)
+TfmDeskKindEdit::TfmDeskKindEdit(const Kind &kind, Save save, QWidget *parent)
+    : QDialog(parent), m_save(std::move(save))
 {
     setObjectName(QStringLiteral("fmDeskKindEdit"));
     setWindowTitle(QStringLiteral("출전구분"));
@@ -49,8 +51,13 @@ TfmDeskKindEdit::TfmDeskKindEdit(QWidget *parent) : QDialog(parent)
     layout->addLayout(form);
     layout->addLayout(buttons);
 
-    connect(btnOk, &QPushButton::clicked, this, &TfmDeskKindEdit::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    edtKName->setText(kind.name);
+    cbKind->setCurrentIndex(std::max(0, cbKind->findData(kind.kind)));
+    cbGroup->setCurrentIndex(std::max(0, cbGroup->findData(kind.group)));
+    edtPrice->setValue(kind.price);
+
+    SlotGuard::connect(btnOk, &QPushButton::clicked, this, &TfmDeskKindEdit::btnOkClick);
+    SlotGuard::connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfmDeskKindEdit::btnOkClick()
@@ -59,5 +66,14 @@ void TfmDeskKindEdit::btnOkClick()
         MessageService::refuse(edtKName, QStringLiteral("출전구분명을 입력하세요."));
         return;
     }
-    accept();
+    if (m_save(kind()))
+        accept();
+    else
+        reject();
+}
+
+TfmDeskKindEdit::Kind TfmDeskKindEdit::kind() const
+{
+    return {edtKName->text().trimmed(), cbKind->currentData().toInt(), cbGroup->currentData().toInt(),
+            edtPrice->value()};
 }

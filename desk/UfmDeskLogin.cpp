@@ -1,6 +1,7 @@
 #include "desk/UfmDeskLogin.h"
 
 #include "widgets/MessageService.h"
+#include "widgets/SlotGuard.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -38,8 +39,8 @@ TfmDeskLogin::TfmDeskLogin(TryLogin tryLogin, QWidget *parent)
     layout->addWidget(new QLabel(QStringLiteral("사무국 직원 계정으로 로그인하세요."), this));
     layout->addLayout(form);
     layout->addLayout(buttons);
-    connect(btnLogin, &QPushButton::clicked, this, &TfmDeskLogin::btnLoginClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    SlotGuard::connect(btnLogin, &QPushButton::clicked, this, &TfmDeskLogin::btnLoginClick);
+    SlotGuard::connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfmDeskLogin::btnLoginClick()

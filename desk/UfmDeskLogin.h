@@ -16,14 +16,14 @@ public:
     using TryLogin = std::function<bool(const QString &name, const QString &password)>;
     TfmDeskLogin(TryLogin tryLogin, QWidget *parent = nullptr);
 
+public slots:
+    void btnLoginClick();
+
+private:
     QLineEdit *edtStaffName = nullptr;
     QLineEdit *edtStaffPassword = nullptr;
     QPushButton *btnLogin = nullptr;
     QPushButton *btnCancel = nullptr;
 
-public slots:
-    void btnLoginClick();
-
-private:
     TryLogin m_tryLogin;
 };

@@ -25,6 +25,7 @@ public:
     explicit TfmDeskMain(data::Connection *connection, QWidget *parent = nullptr);
     ~TfmDeskMain() override;
 
+private:
     QTabWidget *tabDesk = nullptr;
     TfmDeskOfficials *fmOfficials = nullptr;
     TfmDeskCompetitions *fmCompetitions = nullptr;
@@ -33,6 +34,5 @@ public:
     TfmDeskPublish *fmPublish = nullptr;
     QLabel *lblServer = nullptr;
 
-private:
     std::unique_ptr<TAppManager> appmgr;
 };

@@ -19,6 +19,16 @@ class TfmDeskOfficials : public TDeskWindow
 public:
     explicit TfmDeskOfficials(data::Connection *connection, QWidget *parent = nullptr);
 
+public slots:
+    void FormShow() override;
+    void btnSearchClick();
+    void edtYearChanged();
+    void gridOfficialFocusedRecordChanged();
+    void btnApproveClick();
+    void btnRevokeClick();
+    void btnUnlockClick();
+
+private:
     QSpinBox *edtYear = nullptr;
     QComboBox *cbApproval = nullptr;
     QComboBox *cbSchool = nullptr;
@@ -32,16 +42,6 @@ public:
     QPushButton *btnRevoke = nullptr;
     QPushButton *btnUnlock = nullptr;
 
-public slots:
-    void FormShow() override;
-    void btnSearchClick();
-    void edtYearChanged();
-    void gridOfficialFocusedRecordChanged();
-    void btnApproveClick();
-    void btnRevokeClick();
-    void btnUnlockClick();
-
-private:
     void loadSchools();
     void setApproval(int approved);
     void viewAttachment(const char *column);

@@ -3,6 +3,7 @@
 #include "app/Updater.h"
 #include "common/AppError.h"
 #include "widgets/MessageService.h"
+#include "widgets/SlotGuard.h"
 
 #include <QDate>
 #include <QFile>
@@ -14,57 +15,50 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString S(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-} // namespace
-
 TfmDeskPublish::TfmDeskPublish(data::Connection *connection, QWidget *parent)
     : TDeskWindow(connection, parent)
 {
-    setObjectName(S("fmDeskPublish"));
-    setWindowTitle(S("업데이트 배포"));
+    setObjectName(QStringLiteral("fmDeskPublish"));
+    setWindowTitle(QStringLiteral("업데이트 배포"));
     VERSION_MANAGER_SEL = proc("VERSION_MANAGER_SEL");
 
     lblPublished = new QLabel(this);
-    lblPublished->setObjectName(S("lblPublished"));
-    lblPublished->setStyleSheet(S("font-weight: bold;"));
+    lblPublished->setObjectName(QStringLiteral("lblPublished"));
+    lblPublished->setStyleSheet(QStringLiteral("font-weight: bold;"));
     lblPublished->setWordWrap(true);
 
-    auto *grp = new QGroupBox(S("새 버전 배포"), this);
+    auto *grp = new QGroupBox(QStringLiteral("새 버전 배포"), this);
     auto fileRow = [grp](const char *editName, const char *buttonName, QLineEdit *&edit,
                          QPushButton *&button) {
         edit = new QLineEdit(grp);
-        edit->setObjectName(S(editName));
-        button = new QPushButton(S("찾아보기"), grp);
-        button->setObjectName(S(buttonName));
+        edit->setObjectName(QString::fromUtf8(editName));
+        button = new QPushButton(QStringLiteral("찾아보기"), grp);
+        button->setObjectName(QString::fromUtf8(buttonName));
         auto *row = new QHBoxLayout;
         row->addWidget(edit, 1);
         row->addWidget(button);
         return row;
     };
     auto *form = new QFormLayout(grp);
-    form->addRow(S("서명 키 파일(비밀키)"), fileRow("edtKeyFile", "btnKeyFile", edtKeyFile, btnKeyFile));
-    form->addRow(S("설치 파일"), fileRow("edtInstaller", "btnInstaller", edtInstaller, btnInstaller));
+    form->addRow(QStringLiteral("서명 키 파일(비밀키)"),
+                 fileRow("edtKeyFile", "btnKeyFile", edtKeyFile, btnKeyFile));
+    form->addRow(QStringLiteral("설치 파일"),
+                 fileRow("edtInstaller", "btnInstaller", edtInstaller, btnInstaller));
     edtVersion = new QLineEdit(grp);
-    edtVersion->setObjectName(S("edtVersion"));
+    edtVersion->setObjectName(QStringLiteral("edtVersion"));
     edtVersion->setMaxLength(20);
-    edtVersion->setPlaceholderText(S("예: 1.0.0.20"));
-    form->addRow(S("버전"), edtVersion);
+    edtVersion->setPlaceholderText(QStringLiteral("예: 1.0.0.20"));
+    form->addRow(QStringLiteral("버전"), edtVersion);
     edtMessage = new QLineEdit(grp);
-    edtMessage->setObjectName(S("edtMessage"));
+    edtMessage->setObjectName(QStringLiteral("edtMessage"));
     edtMessage->setMaxLength(255);
-    form->addRow(S("버전 설명"), edtMessage);
-    edtKeyFile->setAccessibleName(S("서명 키 파일"));
-    edtInstaller->setAccessibleName(S("설치 파일"));
-    edtVersion->setAccessibleName(S("버전"));
-    edtMessage->setAccessibleName(S("버전 설명"));
-    btnPublish = new QPushButton(S("배포"), grp);
-    btnPublish->setObjectName(S("btnPublish"));
+    form->addRow(QStringLiteral("버전 설명"), edtMessage);
+    edtKeyFile->setAccessibleName(QStringLiteral("서명 키 파일"));
+    edtInstaller->setAccessibleName(QStringLiteral("설치 파일"));
+    edtVersion->setAccessibleName(QStringLiteral("버전"));
+    edtMessage->setAccessibleName(QStringLiteral("버전 설명"));
+    btnPublish = new QPushButton(QStringLiteral("배포"), grp);
+    btnPublish->setObjectName(QStringLiteral("btnPublish"));
     form->addRow(QString(), btnPublish);
 
     auto *layout = new QVBoxLayout(this);
@@ -72,35 +66,38 @@ TfmDeskPublish::TfmDeskPublish(data::Connection *connection, QWidget *parent)
     layout->addWidget(grp);
     layout->addStretch();
 
-    connect(btnKeyFile, &QPushButton::clicked, this, &TfmDeskPublish::btnKeyFileClick);
-    connect(btnInstaller, &QPushButton::clicked, this, &TfmDeskPublish::btnInstallerClick);
-    connect(btnPublish, &QPushButton::clicked, this, &TfmDeskPublish::btnPublishClick);
+    SlotGuard::connect(btnKeyFile, &QPushButton::clicked, this, &TfmDeskPublish::btnKeyFileClick);
+    SlotGuard::connect(btnInstaller, &QPushButton::clicked, this, &TfmDeskPublish::btnInstallerClick);
+    SlotGuard::connect(btnPublish, &QPushButton::clicked, this, &TfmDeskPublish::btnPublishClick);
 }
 
 void TfmDeskPublish::FormShow()
 {
     const QString version = Updater::GetServerVersion(*VERSION_MANAGER_SEL);
     if (version.isEmpty()) {
-        lblPublished->setText(S("배포된 버전이 없습니다."));
+        lblPublished->setText(QStringLiteral("배포된 버전이 없습니다."));
         return;
     }
-    const QString date = VERSION_MANAGER_SEL->field(S("UPDATE_DATE")).toDate().toString(Qt::ISODate);
-    const QString message = VERSION_MANAGER_SEL->fieldString(S("UPDATE_MESSAGE"));
+    const QString date =
+        VERSION_MANAGER_SEL->field(QStringLiteral("UPDATE_DATE")).toDate().toString(Qt::ISODate);
+    const QString message = VERSION_MANAGER_SEL->fieldString(QStringLiteral("UPDATE_MESSAGE"));
     lblPublished->setText(
-        S("배포된 버전: %1 (%2)%3").arg(version, date, message.isEmpty() ? QString() : S(" - ") + message));
+        QStringLiteral("배포된 버전: %1 (%2)%3")
+            .arg(version, date, message.isEmpty() ? QString() : QStringLiteral(" - ") + message));
 }
 
 void TfmDeskPublish::btnKeyFileClick()
 {
-    const QString f = MessageService::openFileName(this, S("서명 키 파일"), S("모든 파일 (*)"));
+    const QString f =
+        MessageService::openFileName(this, QStringLiteral("서명 키 파일"), QStringLiteral("모든 파일 (*)"));
     if (!f.isEmpty())
         edtKeyFile->setText(f);
 }
 
 void TfmDeskPublish::btnInstallerClick()
 {
-    const QString f =
-        MessageService::openFileName(this, S("설치 파일"), S("설치 파일 (*.sh *.exe);;모든 파일 (*)"));
+    const QString f = MessageService::openFileName(this, QStringLiteral("설치 파일"),
+                                                   QStringLiteral("설치 파일 (*.sh *.exe);;모든 파일 (*)"));
     if (!f.isEmpty())
         edtInstaller->setText(f);
 }
@@ -109,9 +106,9 @@ void TfmDeskPublish::btnPublishClick()
 {
     const auto refuse = [](QLineEdit *focus, const QString &text) { MessageService::refuse(focus, text); };
     if (edtKeyFile->text().trimmed().isEmpty())
-        return refuse(edtKeyFile, S("서명 키 파일을 지정하세요."));
+        return refuse(edtKeyFile, QStringLiteral("서명 키 파일을 지정하세요."));
     if (edtInstaller->text().trimmed().isEmpty())
-        return refuse(edtInstaller, S("설치 파일을 지정하세요."));
+        return refuse(edtInstaller, QStringLiteral("설치 파일을 지정하세요."));
     bool notDotted = false;
     QString version;
     try {
@@ -122,20 +119,21 @@ void TfmDeskPublish::btnPublishClick()
     const QByteArray secret = Updater::ReadSecretKeyFile(edtKeyFile->text().trimmed());
     QFile file(edtInstaller->text().trimmed());
     if (!file.open(QIODevice::ReadOnly))
-        return refuse(edtInstaller, S("설치 파일을 읽을 수 없습니다: %1").arg(file.fileName()));
+        return refuse(edtInstaller, QStringLiteral("설치 파일을 읽을 수 없습니다: %1").arg(file.fileName()));
     const QByteArray installer = file.readAll();
     const Updater::SignedInstaller signedInstaller = Updater::SignForPublishing(installer, version, secret);
     Updater::RequireTrustedByClients(signedInstaller);
-    QString question = S("버전 %1을(를) 배포합니다. 클럽의 프로그램은 다음 로그인 때 이 버전으로 "
-                         "업데이트해야 합니다.")
-                           .arg(version);
+    QString question =
+        QStringLiteral("버전 %1을(를) 배포합니다. 클럽의 프로그램은 다음 로그인 때 이 버전으로 "
+                       "업데이트해야 합니다.")
+            .arg(version);
     if (notDotted)
-        question += S("\n버전이 점으로 구분된 숫자가 아니어서 글자 순서로 비교됩니다.");
-    if (MessageService::ask(this, S("업데이트 배포"), question + S("\n배포할까요?"),
+        question += QStringLiteral("\n버전이 점으로 구분된 숫자가 아니어서 글자 순서로 비교됩니다.");
+    if (MessageService::ask(this, QStringLiteral("업데이트 배포"), question + QStringLiteral("\n배포할까요?"),
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     Updater::PublishUpdate(*connection(), version, installer, signedInstaller.signature,
                            edtMessage->text().trimmed());
     FormShow();
-    MessageService::show(this, S("버전 %1을(를) 배포했습니다.").arg(version));
+    MessageService::show(this, QStringLiteral("버전 %1을(를) 배포했습니다.").arg(version));
 }

@@ -15,6 +15,13 @@ class TfmDeskPublish : public TDeskWindow
 public:
     explicit TfmDeskPublish(data::Connection *connection, QWidget *parent = nullptr);
 
+public slots:
+    void FormShow() override;
+    void btnKeyFileClick();
+    void btnInstallerClick();
+    void btnPublishClick();
+
+private:
     QLabel *lblPublished = nullptr;
     QLineEdit *edtKeyFile = nullptr;
     QPushButton *btnKeyFile = nullptr;
@@ -24,12 +31,5 @@ public:
     QLineEdit *edtMessage = nullptr;
     QPushButton *btnPublish = nullptr;
 
-public slots:
-    void FormShow() override;
-    void btnKeyFileClick();
-    void btnInstallerClick();
-    void btnPublishClick();
-
-private:
     data::StoredProc *VERSION_MANAGER_SEL;
 };

@@ -1,13 +1,15 @@
 #include "desk/UfmDeskWeightEdit.h"
 
 #include "widgets/MessageService.h"
+#include "widgets/SlotGuard.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
-TfmDeskWeightEdit::TfmDeskWeightEdit(QWidget *parent) : QDialog(parent)
+TfmDeskWeightEdit::TfmDeskWeightEdit(const Weight &weight, Save save, QWidget *parent)
+    : QDialog(parent), m_save(std::move(save))
 {
     setObjectName(QStringLiteral("fmDeskWeightEdit"));
     setWindowTitle(QStringLiteral("체급(종목)"));
@@ -32,8 +34,10 @@ TfmDeskWeightEdit::TfmDeskWeightEdit(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, this, &TfmDeskWeightEdit::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    edtWName->setText(weight.name);
+    edtWDesc->setText(weight.description);
+    SlotGuard::connect(btnOk, &QPushButton::clicked, this, &TfmDeskWeightEdit::btnOkClick);
+    SlotGuard::connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfmDeskWeightEdit::btnOkClick()
@@ -42,5 +46,13 @@ void TfmDeskWeightEdit::btnOkClick()
         MessageService::refuse(edtWName, QStringLiteral("체급(종목)명을 입력하세요."));
         return;
     }
-    accept();
+    if (m_save(weight()))
+        accept();
+    else
+        reject();
+}
+
+TfmDeskWeightEdit::Weight TfmDeskWeightEdit::weight() const
+{
+    return {edtWName->text().trimmed(), edtWDesc->text().trimmed()};
 }

@@ -3,6 +3,7 @@
 #include "common/Log.h"
 #include "data/DbError.h"
 #include "data/GateWire.h"
+#include "data/InputCheck.h"
 #include "gate/GateLog.h"
 #include "gate/GateProcs.h"
 #include "gate/ImageCheck.h"
@@ -69,7 +70,7 @@ QVector<QVariant> inputsOf(const data::ProcDef &def, const v1::Call &call)
         raw << (v.kind_case() == v1::Value::kInteger ? QVariant(qlonglong(v.integer()))
                                                      : data::wire::take(v, def.inputs[std::size_t(i)].type));
     }
-    QVector<QVariant> inputs = data::Connection::checkedInputs(def, raw);
+    QVector<QVariant> inputs = data::checkedInputs(def, raw);
     checkImages(def, inputs);
     return inputs;
 }

@@ -50,6 +50,25 @@ class TestDeskExport : public QObject
                              .arg(QLatin1String(where)))
             .toDouble();
     }
+    // A control of the window by its object name, as a user finds it by its place.
+    template <typename T> T *child(const char *name) const
+    {
+        T *c = m_window->findChild<T *>(QLatin1String(name));
+        if (!c)
+            qFatal("no control %s", name);
+        return c;
+    }
+    ResultGrid *grid() const { return child<ResultGrid>("gridEntry"); }
+    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
+    // Picks the combo box's entry holding `data`, as a click on it would.
+    void choose(const char *name, int data)
+    {
+        auto *cb = child<QComboBox>(name);
+        const int at = cb->findData(data);
+        QVERIFY2(at >= 0, name);
+        cb->setCurrentIndex(at);
+        emit cb->activated(at);
+    }
     void exportTo(QPushButton *button, const QString &path)
     {
         MessageService::Recorder rec;
@@ -66,12 +85,11 @@ private slots:
         m_staff->setSettings(m_db->staffSettings());
         m_window = std::make_unique<TfmDeskEntries>(m_staff.get());
         m_window->show();
-        QVERIFY(m_window->isOpened());
-        m_window->cbCompet->setCurrentIndex(m_window->cbCompet->findData(1));
-        m_window->cbCompetChange();
+        QTRY_VERIFY(m_window->isOpened());
+        choose("cbCompet", 1);
         // One entry paid, so paid and unpaid totals differ.
-        QVERIFY(m_window->gridEntry->locate(QStringLiteral("A_NAME"), QStringLiteral("윤서아")));
-        QTest::mouseClick(m_window->btnPayEntry, Qt::LeftButton);
+        QVERIFY(grid()->locate(QStringLiteral("A_NAME"), QStringLiteral("윤서아")));
+        QTest::mouseClick(button("btnPayEntry"), Qt::LeftButton);
     }
     void cleanup()
     {
@@ -83,22 +101,22 @@ private slots:
     // A paid entry its club may no longer touch: the desk deletes it, and the totals follow.
     void deskDeletesAPaidEntry()
     {
-        QVERIFY(m_window->gridEntry->locate(QStringLiteral("A_NAME"), QStringLiteral("윤서아")));
-        QCOMPARE(m_window->gridEntry->focusedValue(QStringLiteral("A_PAYED")).toInt(), 1);
-        QVERIFY(m_window->btnDeleteEntry->isEnabled());
+        QVERIFY(grid()->locate(QStringLiteral("A_NAME"), QStringLiteral("윤서아")));
+        QCOMPARE(grid()->focusedValue(QStringLiteral("A_PAYED")).toInt(), 1);
+        QVERIFY(button("btnDeleteEntry")->isEnabled());
         MessageService::Recorder rec;
         rec.answers << QMessageBox::Yes;
-        QTest::mouseClick(m_window->btnDeleteEntry, Qt::LeftButton);
+        QTest::mouseClick(button("btnDeleteEntry"), Qt::LeftButton);
         QCOMPARE(rec.shown.size(), 1); // the question only
         QVERIFY(!storedEntries().join(u';').contains(QStringLiteral("윤서아")));
-        QVERIFY(!m_window->gridEntry->locate(QStringLiteral("A_NAME"), QStringLiteral("윤서아")));
+        QVERIFY(!grid()->locate(QStringLiteral("A_NAME"), QStringLiteral("윤서아")));
         QCOMPARE(storedSum("AND A_PAYED = 1"), 0.0);
     }
 
     void xlsxHoldsEveryEntryAndTheTotals()
     {
         const QString path = m_dir.filePath(QStringLiteral("entries.xlsx"));
-        exportTo(m_window->btnExportEntries, path);
+        exportTo(button("btnExportEntries"), path);
         const QMap<QString, Rows> book = readXlsx(path);
         QCOMPARE(book.keys(), QStringList({QStringLiteral("참가선수"), QStringLiteral("클럽별 합계")}));
 
@@ -128,7 +146,7 @@ private slots:
     void csvIsUtf8WithAByteOrderMark()
     {
         const QString entriesPath = m_dir.filePath(QStringLiteral("entries.csv"));
-        exportTo(m_window->btnExportEntries, entriesPath);
+        exportTo(button("btnExportEntries"), entriesPath);
         const Csv entries = readCsv(entriesPath);
         QVERIFY(entries.bom);
         QCOMPARE(entryKeys(entries.rows), storedEntries());
@@ -136,7 +154,7 @@ private slots:
         QCOMPARE(entries.rows.last().last().toDouble(), storedSum(""));
 
         const QString totalsPath = m_dir.filePath(QStringLiteral("totals.csv"));
-        exportTo(m_window->btnExportTotals, totalsPath);
+        exportTo(button("btnExportTotals"), totalsPath);
         const Csv totals = readCsv(totalsPath);
         QVERIFY(totals.bom);
         QCOMPARE(totals.rows.first().value(1), QStringLiteral("클럽"));
@@ -146,11 +164,10 @@ private slots:
 
     void aFilteredListExportsWhatItShows()
     {
-        m_window->cbPayment->setCurrentIndex(m_window->cbPayment->findData(1));
-        m_window->applyFilter();
-        QCOMPARE(m_window->gridEntry->rowCount(), 1);
+        choose("cbPayment", 1);
+        QCOMPARE(grid()->rowCount(), 1);
         const QString path = m_dir.filePath(QStringLiteral("paid.xlsx"));
-        exportTo(m_window->btnExportEntries, path);
+        exportTo(button("btnExportEntries"), path);
         const Rows rows = readXlsx(path).value(QStringLiteral("참가선수"));
         QCOMPARE(rows.size(), 3); // header, 윤서아, total
         QVERIFY(rows[1].contains(QStringLiteral("윤서아")));
@@ -165,20 +182,20 @@ private slots:
             "INSERT INTO APPLIED_ATHLETE (A_NAME, A_JUMIN, A_WEIGHT, A_YEAR, REG_DATE, A_PAYED, A_GUID, "
             "SCHOOL_ID, COMPET_ID, PLAYER_GROUP, DIRECTOR_ID, A_PRICE) VALUES ('대량' || :I, NULL, 1, 1, "
             "'2026-08-10', 0, 'BULK' || LPAD(:I, 13, '0'), 3, 1, 1, 1, 50000); I = I + 1; END END"));
-        m_window->btnRefreshClick();
+        QTest::mouseClick(button("btnRefresh"), Qt::LeftButton);
         const int stored =
             m_db->adminValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM APPLIED_ATHLETE WHERE "
                                             "COMPET_ID = 1) + (SELECT COUNT(*) FROM "
                                             "APPLIED_ATHLETE2 WHERE COMPET_ID = 1) FROM RDB$DATABASE"))
                 .toInt();
         QCOMPARE(stored, 711);
-        QCOMPARE(m_window->gridEntry->rowCount(), stored);
-        QSignalSpy progress(m_window->prgExport, &QProgressBar::valueChanged);
+        QCOMPARE(grid()->rowCount(), stored);
+        QSignalSpy progress(child<QProgressBar>("prgExport"), &QProgressBar::valueChanged);
         const QString path = m_dir.filePath(QStringLiteral("long.xlsx"));
-        exportTo(m_window->btnExportEntries, path);
+        exportTo(button("btnExportEntries"), path);
         QVERIFY(progress.size() >= 3);
-        QCOMPARE(progress.last().first().toInt(), m_window->prgExport->maximum());
-        QVERIFY(!m_window->prgExport->isVisible());
+        QCOMPARE(progress.last().first().toInt(), child<QProgressBar>("prgExport")->maximum());
+        QVERIFY(!child<QProgressBar>("prgExport")->isVisible());
         const Rows rows = readXlsx(path).value(QStringLiteral("참가선수"));
         QCOMPARE(entryKeys(rows).size(), stored);
         for (int i = 0; i < 700; i += 99)

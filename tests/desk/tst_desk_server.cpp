@@ -183,17 +183,20 @@ private slots:
             return DeskStaffLogin(connection, name, password, &login);
         });
         login.show();
-        login.edtStaffName->setText(TestServer::staffName());
-        login.edtStaffPassword->setText(QStringLiteral("not-the-password"));
-        QTest::mouseClick(login.btnLogin, Qt::LeftButton);
+        NAMED(edtStaffName, QLineEdit, &login, "edtStaffName");
+        NAMED(edtStaffPassword, QLineEdit, &login, "edtStaffPassword");
+        NAMED(btnLogin, QPushButton, &login, "btnLogin");
+        edtStaffName->setText(TestServer::staffName());
+        edtStaffPassword->setText(QStringLiteral("not-the-password"));
+        QTest::mouseClick(btnLogin, Qt::LeftButton);
         QCOMPARE(rec.lastText(), QStringLiteral("이름 또는 비밀번호가 맞지 않습니다."));
         QVERIFY(login.isVisible());
-        QCOMPARE(login.edtStaffName->text(), TestServer::staffName());
+        QCOMPARE(edtStaffName->text(), TestServer::staffName());
         QVERIFY_THROWS_EXCEPTION(data::DbError, connection.call(desk::deskProc("DESK_COMPET_SEL"), {}));
 
         rec.clear();
-        login.edtStaffPassword->setText(TestServer::staffPassword());
-        QTest::mouseClick(login.btnLogin, Qt::LeftButton);
+        edtStaffPassword->setText(TestServer::staffPassword());
+        QTest::mouseClick(btnLogin, Qt::LeftButton);
         QVERIFY2(rec.shown.isEmpty(), qPrintable(rec.lastText()));
         QCOMPARE(login.result(), int(QDialog::Accepted));
         QVERIFY(!connection.call(desk::deskProc("DESK_COMPET_SEL"), {}).rows.isEmpty());

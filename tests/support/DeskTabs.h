@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desk/DeskWindow.h"
 #include "desk/UfmDeskMain.h"
 
 #include <QTabWidget>
@@ -15,12 +16,17 @@
     QWidget *var = showTab(QStringLiteral(name));                                                            \
     QVERIFY2(var, name)
 
-// The desk's work window `name`, its tab made current; null when there is none.
+// The desk's work window `name`, its tab made current and its first load run; null when there
+// is none or it never loaded.
 inline QWidget *deskTab(TfmDeskMain &desk, const QString &name)
 {
     auto *tabs = desk.findChild<QTabWidget *>(QStringLiteral("tabDesk"));
     QWidget *window = tabs ? tabs->findChild<QWidget *>(name) : nullptr;
-    if (window)
+    if (window) {
         tabs->setCurrentWidget(window);
+        if (auto *work = qobject_cast<TDeskWindow *>(window);
+            work && !QTest::qWaitFor([work] { return work->isOpened(); }, 10000))
+            return nullptr;
+    }
     return window;
 }
