@@ -248,13 +248,16 @@ bool EntryListWindow::saved(const std::function<void()> &save, bool individual, 
                 *refusal = QStringLiteral("주민번호");
             return false;
         }
-        // A value the server's checks refused is the user's to mend: the caller brings the editor
-        // back with everything typed.
-        if (refusal && e.isValueRefusal()) {
+        if (!refusal)
+            throw;
+        // Whatever else stopped the save (a value the server's checks refused, a conflict, no
+        // answer in time, a lost link, a competition closed meanwhile), the caller brings the
+        // editor back with everything typed, to mend, to try again or to cancel.
+        if (e.isValueRefusal())
             MessageService::show(this, e.message());
-            *refusal = e.message();
-            return false;
-        }
-        throw;
+        else
+            SlotGuard::showCurrentError();
+        *refusal = e.message();
+        return false;
     }
 }

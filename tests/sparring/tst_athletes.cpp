@@ -50,15 +50,17 @@ class TestAthletes : public QObject
     // Fills the editor once the window opens it (modal) and presses "저장", or cancels. With
     // refused, the save is expected to be refused: the editor comes back with what was typed, which
     // is checked, and is then cancelled.
-    void whenEditorOpens(QWidget *window, const Entry &e, bool cancel = false, bool refused = false)
+    void whenEditorOpens(QWidget *window, const Entry &e, bool cancel = false, bool refused = false,
+                         bool focusOnNumber = true, const std::function<void()> &beforeSave = {})
     {
         if (refused) {
-            QTimer::singleShot(0, window, [window, e] {
+            QTimer::singleShot(0, window, [window, e, focusOnNumber] {
                 auto *dlg = window->findChild<TfmAthleteEdit *>();
                 QVERIFY(dlg);
-                // The second showing keeps every typed value and puts the focus on the number.
+                // The second showing keeps every typed value and (for a number refused) puts the
+                // focus on the number.
                 auto *reopened = new QTimer(dlg);
-                QObject::connect(reopened, &QTimer::timeout, dlg, [dlg, e, reopened] {
+                QObject::connect(reopened, &QTimer::timeout, dlg, [dlg, e, reopened, focusOnNumber] {
                     if (!dlg->isVisible())
                         return;
                     reopened->stop();
@@ -66,13 +68,14 @@ class TestAthletes : public QObject
                         QCOMPARE(dlg->EditName->text(), e.name);
                     if (!e.jumin.isEmpty())
                         QCOMPARE(dlg->EditJumin->text(), e.jumin);
-                    QCOMPARE(dlg->focusWidget(), dlg->EditJumin);
+                    if (focusOnNumber)
+                        QCOMPARE(dlg->focusWidget(), dlg->EditJumin);
                     dlg->btnCancel->click();
                 });
                 reopened->start(10);
             });
         }
-        QTimer::singleShot(0, window, [window, e, cancel] {
+        QTimer::singleShot(0, window, [window, e, cancel, beforeSave] {
             auto *dlg = window->findChild<TfmAthleteEdit *>();
             QVERIFY(dlg);
             if (cancel) {
@@ -88,6 +91,8 @@ class TestAthletes : public QObject
             if (!e.jumin.isEmpty())
                 dlg->EditJumin->setText(e.jumin);
             dlg->chkForien->setChecked(e.foreign);
+            if (beforeSave)
+                beforeSave();
             dlg->btnSave->click();
         });
     }
@@ -470,6 +475,37 @@ private slots:
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("이미 삭제된 자료입니다. 목록을 새로 고칩니다.")});
         QCOMPARE(names(w.gridAthlete), QStringList({"한도윤", "윤서아"}));
         QCOMPARE(total(w), QStringLiteral("100,000원"));
+    }
+
+    // A save the server refuses for a reason that is no typed value's (the desk closed the
+    // competition while the editor was open) brings the editor back with everything typed.
+    void refusedSaveKeepsTheEditorWithWhatWasTyped_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::newRow("add") << true;
+        QTest::newRow("edit") << false;
+    }
+    void refusedSaveKeepsTheEditorWithWhatWasTyped()
+    {
+        QFETCH(bool, add);
+        loginOfficial();
+        TfmAthletes w;
+        w.show();
+        QCOMPARE(names(w.gridAthlete), QStringList({"정우진", "한도윤", "윤서아"}));
+        MessageService::Recorder rec;
+        const Entry typed =
+            add ? Entry{3, 12, QStringLiteral("늦은선수"), demo::validJumin(QStringLiteral("120318341708"))}
+                : Entry{0, 0, QStringLiteral("늦은이름"), QString()};
+        whenEditorOpens(&w, typed, false, true, false, [this] {
+            m_db->adminExec(QStringLiteral("UPDATE COMPETITIONS SET IS_ACTIVE = 2 WHERE ID = 1"));
+        });
+        add ? w.btnAthleteAddClick() : w.btnAthleteEditClick();
+        QCOMPARE(rec.texts().size(), 1);
+        QVERIFY2(rec.lastText().contains(QStringLiteral("마감")), qPrintable(rec.lastText()));
+        QCOMPARE(m_db->adminValue(QStringLiteral("SELECT COUNT(*) FROM APPLIED_ATHLETE WHERE A_NAME "
+                                                 "STARTING WITH '늦은'"))
+                     .toInt(),
+                 0);
     }
 
     void officialWithoutSchools()
