@@ -457,14 +457,26 @@ private slots:
         athletes()->focusRow(2);
         const QString guid = QStringLiteral("20260806101000444");
         const QStringList before = fx.members(guid);
-        // The second member's name is too long for the server: the call is refused mid-way.
+        // The second member's name is too long for the server: the call is refused mid-way. The
+        // editor then comes back with everything typed, and is cancelled.
+        const QString tooLong(25, QChar(u'가'));
+        int shown = 0;
         TfmAthletesPum::EditorRunner = [&](TfmAthletePumEdit &e) {
+            if (++shown == 2) {
+                [&] {
+                    QCOMPARE(e.memberGrid()->item(1, TMemberGrid::kNameColumn)->text(), tooLong);
+                    QCOMPARE(e.findChild<QLineEdit *>(QStringLiteral("edtTeamName"))->text(),
+                             QStringLiteral("바뀐팀"));
+                }();
+                return int(QDialog::Rejected);
+            }
             e.show();
-            e.memberGrid()->item(1, TMemberGrid::kNameColumn)->setText(QString(25, QChar(u'가')));
+            e.memberGrid()->item(1, TMemberGrid::kNameColumn)->setText(tooLong);
             return team(9, 39, 1, 5, QStringLiteral("바뀐팀"), {}, false)(e);
         };
         auto *edit = w->findChild<QPushButton *>(QStringLiteral("btnAthleteEdit"));
         QTest::mouseClick(edit, Qt::LeftButton);
+        QCOMPARE(shown, 2);
         QCOMPARE(rec.shown.size(), 1);
         QVERIFY(rec.shown.at(0).kind == MessageService::Kind::Error);
         QCOMPARE(fx.members(guid), before);
