@@ -19,22 +19,8 @@ namespace {
 
 int insertEntry(Connection &c, const QString &guid, const QString &jumin)
 {
-    StoredProc ins(&c, QStringLiteral("APPLIED_ATHLETE_INS"));
-    ins.setParam(QStringLiteral("A_NAME"), QStringLiteral("동시선수"));
-    ins.setParam(QStringLiteral("A_JUMIN"), jumin);
-    ins.setParam(QStringLiteral("A_WEIGHT"), 1);
-    ins.setParam(QStringLiteral("A_GUID"), guid);
-    ins.setParam(QStringLiteral("SCHOOL_ID"), 3);
-    ins.setParam(QStringLiteral("COMPET_ID"), 1);
-    ins.setParam(QStringLiteral("PLAYER_GROUP"), 1);
-    ins.setParam(QStringLiteral("DIRECTOR_ID"), 1);
-    ins.execute();
-    StoredProc list(&c, QStringLiteral("APPLIED_ATHLETE_SEL"));
-    list.setParam(QStringLiteral("COMPET"), 1);
-    list.setParam(QStringLiteral("DIRECTOR"), 1);
-    list.setParam(QStringLiteral("SCHOOL"), 3);
-    list.open();
-    return list.locate(QStringLiteral("A_GUID"), guid) ? list.fieldInt(QStringLiteral("ID")) : 0;
+    demo::insertEntry(c, guid, jumin);
+    return demo::entryId(c, guid);
 }
 
 DbError::Kind outcome(const std::function<void()> &f, QString *message = nullptr)

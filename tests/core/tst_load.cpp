@@ -174,19 +174,6 @@ private slots:
         data::Connection setup;
         setup.setSettings(m_server->directClient());
         setup.setBinding(demo::binding(demo::kApproved));
-        data::StoredProc ins(&setup, QStringLiteral("APPLIED_ATHLETE_INS"));
-        data::StoredProc list(&setup, QStringLiteral("APPLIED_ATHLETE_SEL"));
-        const auto stored = [&](int id) {
-            list.setParam(QStringLiteral("COMPET"), 1);
-            list.setParam(QStringLiteral("DIRECTOR"), 1);
-            list.setParam(QStringLiteral("SCHOOL"), 3);
-            list.requery();
-            for (int i = 0; i < list.recordCount(); ++i)
-                if (list.value(i, QStringLiteral("ID")).toInt() == id)
-                    return true;
-            return false;
-        };
-
         std::barrier<> start(3), end(3);
         Deleter a(s, start, end), b(s, start, end);
         const auto stopAll = qScopeGuard([&] {
@@ -221,29 +208,13 @@ private slots:
             const QString guid = QStringLiteral("7%1%2")
                                      .arg(seq, 5, 10, QLatin1Char('0'))
                                      .arg(rounds + (service ? 5000 : 0), 11, 10, QLatin1Char('0'));
-            ins.clearParams();
-            ins.setParam(QStringLiteral("A_NAME"), QStringLiteral("얼음선수"));
-            ins.setParam(QStringLiteral("A_SEX"), 1);
-            ins.setParam(QStringLiteral("A_JUMIN"),
-                         demo::validJumin(QStringLiteral("1001013%1")
-                                              .arg(rounds + (service ? 50000 : 0), 5, 10, QLatin1Char('0'))));
-            ins.setParam(QStringLiteral("A_WEIGHT"), 1);
-            ins.setParam(QStringLiteral("A_YEAR"), 1);
-            ins.setParam(QStringLiteral("A_GUID"), guid);
-            ins.setParam(QStringLiteral("SCHOOL_ID"), 3);
-            ins.setParam(QStringLiteral("COMPET_ID"), 1);
-            ins.setParam(QStringLiteral("PLAYER_GROUP"), 1);
-            ins.setParam(QStringLiteral("DIRECTOR_ID"), 1);
-            ins.execute();
+            demo::insertEntry(
+                setup, guid,
+                demo::validJumin(
+                    QStringLiteral("1001013%1").arg(rounds + (service ? 50000 : 0), 5, 10, QLatin1Char('0'))),
+                QStringLiteral("얼음선수"));
             setup.flush();
-            list.setParam(QStringLiteral("COMPET"), 1);
-            list.setParam(QStringLiteral("DIRECTOR"), 1);
-            list.setParam(QStringLiteral("SCHOOL"), 3);
-            list.requery();
-            int id = 0;
-            for (int i = 0; i < list.recordCount(); ++i)
-                if (list.value(i, QStringLiteral("A_GUID")).toString() == guid)
-                    id = list.value(i, QStringLiteral("ID")).toInt();
+            const int id = demo::entryId(setup, guid);
             QVERIFY(id > 0);
             const QString primed = prime();
             QVERIFY2(a.told().outcome == Outcome::Failed && b.told().outcome == Outcome::Failed,
@@ -270,7 +241,7 @@ private slots:
             const int unknown = int(ta.outcome == Outcome::Unknown) + int(tb.outcome == Outcome::Unknown);
             // A call cut off by the freeze may still commit once the server runs again.
             bool gone = false;
-            for (int i = 0; i < 20 && !(gone = !stored(id)) && unknown > 0; ++i)
+            for (int i = 0; i < 20 && !(gone = demo::entryId(setup, guid) == 0) && unknown > 0; ++i)
                 QThread::msleep(100);
             const QString what = QStringLiteral("round %1: told %2 / %3 (%4 / %5), entry %6")
                                      .arg(rounds)

@@ -38,20 +38,6 @@ int entries(Connection &c)
     return list.recordCount();
 }
 
-void insertEntry(Connection &c, const QString &guid, const QString &jumin)
-{
-    StoredProc ins(&c, QStringLiteral("APPLIED_ATHLETE_INS"));
-    ins.setParam(QStringLiteral("A_NAME"), QStringLiteral("망선수"));
-    ins.setParam(QStringLiteral("A_JUMIN"), jumin);
-    ins.setParam(QStringLiteral("A_WEIGHT"), 1);
-    ins.setParam(QStringLiteral("A_GUID"), guid);
-    ins.setParam(QStringLiteral("SCHOOL_ID"), 3);
-    ins.setParam(QStringLiteral("COMPET_ID"), 1);
-    ins.setParam(QStringLiteral("PLAYER_GROUP"), 1);
-    ins.setParam(QStringLiteral("DIRECTOR_ID"), 1);
-    ins.execute();
-}
-
 // An attach with the client library's own defaults but the wire encryption switched off.
 QString attachUnencrypted(const ConnectionSettings &s)
 {
@@ -236,16 +222,17 @@ private slots:
         const int before = entries(c);
         {
             UnitOfWork work(c);
-            insertEntry(c, QStringLiteral("20261213000000101"),
-                        demo::validJumin(QStringLiteral("100101300101")));
+            demo::insertEntry(c, QStringLiteral("20261213000000101"),
+                              demo::validJumin(QStringLiteral("100101300101")));
             m_server->dropAttachments(QStringLiteral("VORN_CLIENT"));
             // Whoever catches the loss and goes on gets nowhere: no later call runs in a new
             // transaction, and the commit fails.
-            QVERIFY_THROWS_EXCEPTION(DbError, insertEntry(c, QStringLiteral("20261213000000102"),
-                                                          demo::validJumin(QStringLiteral("100101300102"))));
+            QVERIFY_THROWS_EXCEPTION(DbError,
+                                     demo::insertEntry(c, QStringLiteral("20261213000000102"),
+                                                       demo::validJumin(QStringLiteral("100101300102"))));
             try {
-                insertEntry(c, QStringLiteral("20261213000000103"),
-                            demo::validJumin(QStringLiteral("100101300103")));
+                demo::insertEntry(c, QStringLiteral("20261213000000103"),
+                                  demo::validJumin(QStringLiteral("100101300103")));
                 QFAIL("a call ran after the unit lost its link");
             } catch (const DbError &e) {
                 QCOMPARE(e.kind(), DbError::Kind::Connection);
@@ -286,7 +273,7 @@ private slots:
         // (The server refuses this one once it runs again, so the list stays as it was.)
         t.restart();
         try {
-            insertEntry(w, QStringLiteral("20261213000000199"), QStringLiteral("12#4"));
+            demo::insertEntry(w, QStringLiteral("20261213000000199"), QStringLiteral("12#4"));
             QFAIL("a write answered from a frozen server");
         } catch (const DbError &e) {
             QCOMPARE(e.kind(), DbError::Kind::Timeout);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Connection.h"
+#include "data/StoredProc.h"
 
 // The demo database's people, as the server knows them (server/demo.sql).
 namespace demo {
@@ -49,6 +50,37 @@ inline QString validJumin(const QString &twelve)
     for (int i = 0; i < 12; ++i)
         sum += (twelve.at(i).unicode() - u'0') * (weights[i] - '0');
     return twelve + QString::number((11 - sum % 11) % 10);
+}
+
+} // namespace demo
+
+namespace demo {
+
+// An entry of 김민준's (official 1) school 3 in competition 1, category 1, as his window stores it.
+inline void insertEntry(data::Connection &c, const QString &guid, const QString &jumin,
+                        const QString &name = QStringLiteral("동시선수"))
+{
+    data::StoredProc ins(&c, QStringLiteral("APPLIED_ATHLETE_INS"));
+    ins.setParam(QStringLiteral("A_NAME"), name);
+    ins.setParam(QStringLiteral("A_JUMIN"), jumin);
+    ins.setParam(QStringLiteral("A_WEIGHT"), 1);
+    ins.setParam(QStringLiteral("A_GUID"), guid);
+    ins.setParam(QStringLiteral("SCHOOL_ID"), 3);
+    ins.setParam(QStringLiteral("COMPET_ID"), 1);
+    ins.setParam(QStringLiteral("PLAYER_GROUP"), 1);
+    ins.setParam(QStringLiteral("DIRECTOR_ID"), 1);
+    ins.execute();
+}
+
+// The id of that list's entry with the key guid; 0 when it is not there.
+inline int entryId(data::Connection &c, const QString &guid)
+{
+    data::StoredProc list(&c, QStringLiteral("APPLIED_ATHLETE_SEL"));
+    list.setParam(QStringLiteral("COMPET"), 1);
+    list.setParam(QStringLiteral("DIRECTOR"), 1);
+    list.setParam(QStringLiteral("SCHOOL"), 3);
+    list.open();
+    return list.locate(QStringLiteral("A_GUID"), guid) ? list.fieldInt(QStringLiteral("ID")) : 0;
 }
 
 } // namespace demo
