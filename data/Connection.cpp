@@ -260,9 +260,10 @@ Result Connection::run(const QString &what, std::function<Result(Session &)> job
             throw;
         }
     }
-    if (phase > 0) {
+    if (phase > 0 && s->cancelLingers()) {
         // Answered despite the cancel, so the answer is the truth; but a cancel that reached the
         // server after the call ended stays pending there and would stop the next call instead.
+        Log::warning(QStringLiteral("%1: answered after its cancel; link renewed").arg(what));
         abandonSession();
         if (m_work == Work::Active)
             m_work = Work::Broken;
@@ -357,6 +358,11 @@ Connection::Rows Connection::callHead(const ProcDef &def, const QVector<QVariant
     Rows rows = run<Rows>(QLatin1String(def.name), [def, inputs, id](Session &s) {
         return s.call(def, inputs, Session::Tra::Read, true, id.get());
     });
+    // A link given up after the answer took its unread rest with it: the head alone would pass
+    // for the whole list.
+    if (*id && !m_session)
+        throw DbError(QStringLiteral("목록의 나머지를 서버에서 받지 못했습니다. 목록을 다시 여세요."),
+                      DbError::Kind::Refused);
     if (*id) {
         auto r = std::make_shared<PendingRows>();
         r->id = *id;

@@ -71,6 +71,9 @@ public:
         }
     }
 
+    // fb_cancel_raise only marks the attachment; nothing running, the mark stops the next call.
+    bool cancelLingers() const override { return true; }
+
     // On the session's thread: whether the attachment still answers.
     bool alive() override
     {

@@ -57,6 +57,9 @@ public:
     // Whether the caller's binding must run after attach() (a service session that kept its
     // token across a new link needs none).
     virtual bool needsBinding() const { return true; }
+    // Whether a cancel that arrives after its call ended stays pending on the other side and would
+    // stop the next call (a Firebird attachment does; the service's calls do not).
+    virtual bool cancelLingers() const { return false; }
     virtual bool alive() = 0;
     // headOnly: a select may stop after its first batch and leave the rest on the other side for
     // fetchRest(); *tail is then its number.

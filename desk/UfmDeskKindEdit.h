@@ -11,7 +11,8 @@ class QSpinBox;
 
 // A category of a competition (APPLIED_KIND): name, kind (sparring or pumsae), individual or
 // team, and the fee per entry. Validates, then hands the values to the caller's save; it closes
-// only once the save is done, and a refused save leaves it open with what was typed.
+// only once the save is done; a refused save leaves it open with what was typed, no answer
+// closes it (the save may have gone through).
 class TfmDeskKindEdit : public QDialog
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "desk/UfmDeskWeightEdit.h"
 
+#include "data/DbError.h"
 #include "widgets/MessageService.h"
 #include "widgets/SlotGuard.h"
 
@@ -46,10 +47,19 @@ void TfmDeskWeightEdit::btnOkClick()
         MessageService::refuse(edtWName, QStringLiteral("체급(종목)명을 입력하세요."));
         return;
     }
-    if (m_save(weight()))
-        accept();
-    else
-        reject();
+    try {
+        if (m_save(weight()))
+            accept();
+        else
+            reject();
+    } catch (const data::DbError &e) {
+        // Told every time, also when the same failure comes again from this dialog.
+        SlotGuard::tellCurrentError();
+        // Without an answer the save may have gone through: closing keeps it from being stored
+        // twice. Otherwise what was typed stays to be mended.
+        if (e.kind() == data::DbError::Kind::Timeout || e.kind() == data::DbError::Kind::Connection)
+            reject();
+    }
 }
 
 TfmDeskWeightEdit::Weight TfmDeskWeightEdit::weight() const

@@ -9,7 +9,8 @@ class QPushButton;
 
 // A weight class of a sparring category, or an event and division of a pumsae category
 // (ATHLETE_WEIGHT): its name and description. Validates, then hands the values to the caller's
-// save; it closes only once the save is done, and a refused save leaves it open as typed.
+// save; it closes only once the save is done; a refused save leaves it open as typed, no answer
+// closes it (the save may have gone through).
 class TfmDeskWeightEdit : public QDialog
 {
     Q_OBJECT

@@ -248,15 +248,20 @@ bool EntryListWindow::saved(const std::function<void()> &save, bool individual, 
                 *refusal = QStringLiteral("주민번호");
             return false;
         }
-        if (!refusal)
+        // Without an answer the save may have gone through: the editor is not offered again, so
+        // that nothing is stored twice, and the message sends the user to the list.
+        const bool unknown =
+            e.kind() == data::DbError::Kind::Timeout || e.kind() == data::DbError::Kind::Connection;
+        if (!refusal || unknown)
             throw;
-        // Whatever else stopped the save (a value the server's checks refused, a conflict, no
-        // answer in time, a lost link, a competition closed meanwhile), the caller brings the
-        // editor back with everything typed, to mend, to try again or to cancel.
+        // Whatever else stopped the save (a value the server's checks refused, a conflict, an
+        // overlong value, a competition closed meanwhile), the caller brings the editor back with
+        // everything typed, to mend, to try again or to cancel; the same failure again is told
+        // again.
         if (e.isValueRefusal())
             MessageService::show(this, e.message());
         else
-            SlotGuard::showCurrentError();
+            SlotGuard::tellCurrentError();
         *refusal = e.message();
         return false;
     }

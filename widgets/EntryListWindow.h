@@ -68,9 +68,10 @@ protected:
     // the user can act on: the same athlete entered meanwhile by someone else (when
     // `individual`: the server's unique rule on the resident number), or the entry deleted by
     // someone else (the list is then shown anew). With `refusal`, also any other failure of the
-    // save (a value the server's checks refused, a conflict, no answer, a lost link): `refusal`
-    // then names what to mend (the message, or "주민번호" for a duplicate) and the caller shows
-    // its editor again with what was typed. Without it, any other error goes on to the caller.
+    // save whose outcome is known (a value the server's checks refused, a conflict, a closed
+    // competition): `refusal` then names what to mend (the message, or "주민번호" for a
+    // duplicate) and the caller shows its editor again with what was typed. No answer in time,
+    // a lost link and, without `refusal`, any other error go on to the caller.
     bool saved(const std::function<void()> &save, bool individual, QString *refusal = nullptr);
 
 private:

@@ -56,7 +56,9 @@ bool loadOrClose(QWidget *window, const std::function<void()> &load)
     return false;
 }
 
-void showCurrentError()
+namespace {
+// Writes the exception being handled to the log and returns its text for the user.
+QString logCurrentError()
 {
     // Whatever the user reads, the support staff find in the log.
     try {
@@ -66,17 +68,28 @@ void showCurrentError()
         for (qint64 code : e.codes())
             codes << QString::number(code);
         Log::error(QStringLiteral("%1 (Firebird %2)").arg(e.message(), codes.join(QLatin1Char(' '))));
-        show(e.message());
+        return e.message();
     } catch (const AppError &e) {
         Log::error(e.message());
-        show(e.message());
+        return e.message();
     } catch (const std::exception &e) {
         Log::error(QString::fromUtf8(e.what()));
-        show(QString::fromUtf8(e.what()));
+        return QString::fromUtf8(e.what());
     } catch (...) {
         Log::error(QStringLiteral("unknown exception"));
-        show(QStringLiteral("알 수 없는 오류가 발생했습니다."));
+        return QStringLiteral("알 수 없는 오류가 발생했습니다.");
     }
+}
+} // namespace
+
+void showCurrentError()
+{
+    show(logCurrentError());
+}
+
+void tellCurrentError()
+{
+    MessageService::error(QApplication::activeWindow(), logCurrentError());
 }
 
 } // namespace SlotGuard

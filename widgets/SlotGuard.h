@@ -17,6 +17,9 @@ namespace SlotGuard {
 // guarded slot (and the slots its signals run) a message is shown once: a failure that a nested
 // slot already reported and that then ends the outer slot too is one error to the user.
 void showCurrentError();
+// The same without the once-per-action rule, for a failure the user meets again on purpose: a
+// save tried again from an editor that came back.
+void tellCurrentError();
 
 namespace detail {
 // Marks a guarded slot as running, for the once-per-action rule above.

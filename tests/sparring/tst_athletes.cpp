@@ -50,17 +50,15 @@ class TestAthletes : public QObject
     // Fills the editor once the window opens it (modal) and presses "저장", or cancels. With
     // refused, the save is expected to be refused: the editor comes back with what was typed, which
     // is checked, and is then cancelled.
-    void whenEditorOpens(QWidget *window, const Entry &e, bool cancel = false, bool refused = false,
-                         bool focusOnNumber = true, const std::function<void()> &beforeSave = {})
+    void whenEditorOpens(QWidget *window, const Entry &e, bool cancel = false, bool refused = false)
     {
         if (refused) {
-            QTimer::singleShot(0, window, [window, e, focusOnNumber] {
+            QTimer::singleShot(0, window, [window, e] {
                 auto *dlg = window->findChild<TfmAthleteEdit *>();
                 QVERIFY(dlg);
-                // The second showing keeps every typed value and (for a number refused) puts the
-                // focus on the number.
+                // The second showing keeps every typed value and puts the focus on the number.
                 auto *reopened = new QTimer(dlg);
-                QObject::connect(reopened, &QTimer::timeout, dlg, [dlg, e, reopened, focusOnNumber] {
+                QObject::connect(reopened, &QTimer::timeout, dlg, [dlg, e, reopened] {
                     if (!dlg->isVisible())
                         return;
                     reopened->stop();
@@ -68,14 +66,13 @@ class TestAthletes : public QObject
                         QCOMPARE(dlg->EditName->text(), e.name);
                     if (!e.jumin.isEmpty())
                         QCOMPARE(dlg->EditJumin->text(), e.jumin);
-                    if (focusOnNumber)
-                        QCOMPARE(dlg->focusWidget(), dlg->EditJumin);
+                    QCOMPARE(dlg->focusWidget(), dlg->EditJumin);
                     dlg->btnCancel->click();
                 });
                 reopened->start(10);
             });
         }
-        QTimer::singleShot(0, window, [window, e, cancel, beforeSave] {
+        QTimer::singleShot(0, window, [window, e, cancel] {
             auto *dlg = window->findChild<TfmAthleteEdit *>();
             QVERIFY(dlg);
             if (cancel) {
@@ -91,8 +88,6 @@ class TestAthletes : public QObject
             if (!e.jumin.isEmpty())
                 dlg->EditJumin->setText(e.jumin);
             dlg->chkForien->setChecked(e.foreign);
-            if (beforeSave)
-                beforeSave();
             dlg->btnSave->click();
         });
     }
@@ -493,15 +488,41 @@ private slots:
         w.show();
         QCOMPARE(names(w.gridAthlete), QStringList({"정우진", "한도윤", "윤서아"}));
         MessageService::Recorder rec;
-        const Entry typed =
-            add ? Entry{3, 12, QStringLiteral("늦은선수"), demo::validJumin(QStringLiteral("120318341708"))}
-                : Entry{0, 0, QStringLiteral("늦은이름"), QString()};
-        whenEditorOpens(&w, typed, false, true, false, [this] {
-            m_db->adminExec(QStringLiteral("UPDATE COMPETITIONS SET IS_ACTIVE = 2 WHERE ID = 1"));
+        const QString name = add ? QStringLiteral("늦은선수") : QStringLiteral("늦은이름");
+        const QString jumin = demo::validJumin(QStringLiteral("120318341708"));
+        // First showing: typed, the desk closes the competition, saved. The second comes back as
+        // typed and is saved again, the third is cancelled.
+        int showings = 0;
+        auto *watch = new QTimer(&w);
+        connect(watch, &QTimer::timeout, &w, [&] {
+            auto *dlg = w.findChild<TfmAthleteEdit *>();
+            if (!dlg || !dlg->isVisible())
+                return;
+            watch->stop();
+            if (++showings == 1) {
+                if (add) {
+                    dlg->setCategoryKey(3);
+                    dlg->setWeightKey(12);
+                    dlg->EditJumin->setText(jumin);
+                }
+                dlg->EditName->setText(name);
+                m_db->adminExec(QStringLiteral("UPDATE COMPETITIONS SET IS_ACTIVE = 2 WHERE ID = 1"));
+            } else {
+                QCOMPARE(dlg->EditName->text(), name);
+                if (add)
+                    QCOMPARE(dlg->EditJumin->text(), jumin);
+            }
+            watch->start(10);
+            (showings < 3 ? dlg->btnSave : dlg->btnCancel)->click();
         });
-        add ? w.btnAthleteAddClick() : w.btnAthleteEditClick();
-        QCOMPARE(rec.texts().size(), 1);
-        QVERIFY2(rec.lastText().contains(QStringLiteral("마감")), qPrintable(rec.lastText()));
+        watch->start(10);
+        // Through the button, as the user clicks it: the window's slot runs guarded.
+        QTest::mouseClick(add ? w.btnAthleteAdd : w.btnAthleteEdit, Qt::LeftButton);
+        watch->stop();
+        QCOMPARE(showings, 3);
+        // The same refusal twice is told twice: the user pressed 저장 twice.
+        const QString closed = QStringLiteral("접수마감된 대회자료는 추가/수정 작업을 할 수 없습니다.");
+        QCOMPARE(rec.texts(), QStringList({closed, closed}));
         QCOMPARE(m_db->adminValue(QStringLiteral("SELECT COUNT(*) FROM APPLIED_ATHLETE WHERE A_NAME "
                                                  "STARTING WITH '늦은'"))
                      .toInt(),
