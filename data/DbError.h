@@ -45,6 +45,8 @@ public:
                                            m_exception == QLatin1String("VORN_DUPLICATE"));
     }
     void setServerException(const QString &name) { m_exception = name; }
+    // No answer came (the deadline passed or the link broke): a write may have been stored.
+    bool isOutcomeUnknown() const { return m_kind == Kind::Timeout || m_kind == Kind::Connection; }
     // The constraint a unique or foreign key error names, if any.
     const QString &constraint() const { return m_constraint; }
     void setConstraint(const QString &name) { m_constraint = name; }

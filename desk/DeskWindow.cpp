@@ -1,5 +1,6 @@
 #include "desk/DeskWindow.h"
 
+#include "data/DbError.h"
 #include "data/DeskCatalogue.h"
 #include "widgets/MessageService.h"
 #include "widgets/SlotGuard.h"
@@ -43,4 +44,18 @@ bool TDeskWindow::changeRow(const std::function<void()> &change, data::StoredPro
 void Requery(data::StoredProc &proc)
 {
     proc.requery();
+}
+
+void saveAndClose(QDialog &dialog, const std::function<bool()> &save)
+{
+    try {
+        if (save())
+            dialog.accept();
+        else
+            dialog.reject();
+    } catch (const data::DbError &e) {
+        SlotGuard::tellCurrentError();
+        if (e.isOutcomeUnknown())
+            dialog.reject();
+    }
 }

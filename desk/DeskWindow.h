@@ -4,6 +4,7 @@
 #include "data/ResultSetModel.h"
 #include "data/StoredProc.h"
 
+#include <QDialog>
 #include <QWidget>
 
 #include <functional>
@@ -43,3 +44,9 @@ private:
 
 // Opens a closed result set or runs an open one again.
 void Requery(data::StoredProc &proc);
+
+// An editor dialog's save: accepted once save() has stored the values, rejected when it returns
+// false (the row is gone). A failure is told every time, also when it comes again; the dialog then
+// stays open with what was typed, unless no answer came: the save may have gone through, and
+// closing keeps it from being stored twice.
+void saveAndClose(QDialog &dialog, const std::function<bool()> &save);

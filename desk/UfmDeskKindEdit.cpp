@@ -1,6 +1,6 @@
 #include "desk/UfmDeskKindEdit.h"
 
-#include "data/DbError.h"
+#include "desk/DeskWindow.h"
 #include "widgets/MessageService.h"
 #include "widgets/SlotGuard.h"
 
@@ -67,19 +67,7 @@ void TfmDeskKindEdit::btnOkClick()
         MessageService::refuse(edtKName, QStringLiteral("출전구분명을 입력하세요."));
         return;
     }
-    try {
-        if (m_save(kind()))
-            accept();
-        else
-            reject();
-    } catch (const data::DbError &e) {
-        // Told every time, also when the same failure comes again from this dialog.
-        SlotGuard::tellCurrentError();
-        // Without an answer the save may have gone through: closing keeps it from being stored
-        // twice. Otherwise what was typed stays to be mended.
-        if (e.kind() == data::DbError::Kind::Timeout || e.kind() == data::DbError::Kind::Connection)
-            reject();
-    }
+    saveAndClose(*this, [this] { return m_save(kind()); });
 }
 
 TfmDeskKindEdit::Kind TfmDeskKindEdit::kind() const

@@ -1,6 +1,6 @@
 #include "desk/UfmDeskWeightEdit.h"
 
-#include "data/DbError.h"
+#include "desk/DeskWindow.h"
 #include "widgets/MessageService.h"
 #include "widgets/SlotGuard.h"
 
@@ -47,19 +47,7 @@ void TfmDeskWeightEdit::btnOkClick()
         MessageService::refuse(edtWName, QStringLiteral("체급(종목)명을 입력하세요."));
         return;
     }
-    try {
-        if (m_save(weight()))
-            accept();
-        else
-            reject();
-    } catch (const data::DbError &e) {
-        // Told every time, also when the same failure comes again from this dialog.
-        SlotGuard::tellCurrentError();
-        // Without an answer the save may have gone through: closing keeps it from being stored
-        // twice. Otherwise what was typed stays to be mended.
-        if (e.kind() == data::DbError::Kind::Timeout || e.kind() == data::DbError::Kind::Connection)
-            reject();
-    }
+    saveAndClose(*this, [this] { return m_save(weight()); });
 }
 
 TfmDeskWeightEdit::Weight TfmDeskWeightEdit::weight() const

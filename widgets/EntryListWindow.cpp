@@ -250,9 +250,7 @@ bool EntryListWindow::saved(const std::function<void()> &save, bool individual, 
         }
         // Without an answer the save may have gone through: the editor is not offered again, so
         // that nothing is stored twice, and the message sends the user to the list.
-        const bool unknown =
-            e.kind() == data::DbError::Kind::Timeout || e.kind() == data::DbError::Kind::Connection;
-        if (!refusal || unknown)
+        if (!refusal || e.isOutcomeUnknown())
             throw;
         // Whatever else stopped the save (a value the server's checks refused, a conflict, an
         // overlong value, a competition closed meanwhile), the caller brings the editor back with
