@@ -9,62 +9,31 @@
 #include "common/AppError.h"
 #include "common/FileVersion.h"
 #include "common/Log.h"
+#include "data/Connection.h"
 #include "data/UDataModule1.h"
 #include "widgets/MessageService.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 
-#include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
-int g_watchdogPipe[2] = {-1, -1};
-
-// Asked to end, the program ends within this time even when something holds it up (a database
-// call that does not return): whoever sends SIGTERM may not wait longer.
-constexpr int kEndWithinSeconds = 20;
 
 void onTerminationSignal(int)
 {
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[0], &c, 1);
-    if (g_watchdogPipe[1] >= 0) [[maybe_unused]]
-        const ssize_t m = ::write(g_watchdogPipe[1], &c, 1);
-}
-
-void startTerminationWatchdog()
-{
-    if (::pipe2(g_watchdogPipe, O_CLOEXEC) != 0) {
-        g_watchdogPipe[0] = g_watchdogPipe[1] = -1;
-        return;
-    }
-    std::thread([] {
-        char c;
-        ssize_t got;
-        do {
-            got = ::read(g_watchdogPipe[0], &c, 1);
-        } while (got < 0 && errno == EINTR);
-        if (got != 1)
-            return;
-        std::this_thread::sleep_for(std::chrono::seconds(kEndWithinSeconds));
-        static const char msg[] =
-            "vorn-online: did not end in time after the termination signal; ending now\n";
-        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, msg, sizeof msg - 1);
-        std::_Exit(0);
-    }).detach();
 }
 
 // The desktop entry the windows belong to (its file name without ".desktop").
@@ -79,30 +48,33 @@ QString runningProgramFile()
 
 } // namespace
 
-// SIGTERM and SIGINT end the program normally (leaving the login's modal loop or the main loop).
-// Installed before the database client library is first used: the library then leaves these
-// signals to us instead of taking them for its own shutdown, which would leave the program
-// running.
-void InstallTerminationHandler(VornApplication &app)
+void CatchTerminationSignals()
 {
     if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return;
-    auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char c;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &c, 1);
-        QCoreApplication::exit(0);
-        // Also ends a main loop that starts only after the login's loop has been left.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    });
-    startTerminationWatchdog();
     struct sigaction sa = {};
     sa.sa_handler = onTerminationSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
+}
+
+void InstallTerminationHandler(VornApplication &app)
+{
+    CatchTerminationSignals();
+    static QPointer<QSocketNotifier> notifier;
+    if (notifier || g_signalPipe[1] < 0)
+        return;
+    notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &c, 1);
+        Log::info(QStringLiteral("종료 신호를 받아 프로그램을 끝냅니다."));
+        // A call waiting on the network returns at once, so the loops below it unwind now.
+        data::endAllCalls();
+        QCoreApplication::exit(0);
+    });
 }
 
 std::optional<int> HandleProgramCommandLine(int argc, char *argv[], const QString &program,
@@ -192,13 +164,6 @@ int RunApplication(VornApplication &app, const QString &programFile)
                   .arg(program, GetFileVersionText(program),
                        settings.embedded() ? QStringLiteral("데모 데이터베이스") : QStringLiteral("서버"),
                        settings.displayAddress()));
-    QString error;
-    if (!DemoDatabase::EnsureDemoDatabase(settings, &error)) {
-        Log::error(error);
-        MessageService::error(nullptr, error);
-        return 1;
-    }
-
     // Hiding the login window must not end the program; the main window's closing does.
     struct QuitRule
     {
@@ -208,31 +173,60 @@ int RunApplication(VornApplication &app, const QString &programFile)
     } quitRule{app};
     app.setQuitOnLastWindowClosed(false);
 
-    // The login window lives, hidden, until the program ends; the main window goes first.
-    auto login = std::make_unique<TfmLogin>(settings);
-    if (!programFile.isEmpty())
-        login->setProgramFile(programFile);
-    if (login->exec() != QDialog::Accepted)
-        return 0;
+    // Every step runs from the one event loop below, so the termination signal ends the program
+    // at any of them. The login window lives, hidden, until the program ends; the main window
+    // goes first.
+    std::unique_ptr<TfmLogin> login;
     std::unique_ptr<TDataModule1> dataModule;
     std::unique_ptr<TfmCompetMain> mainWindow;
-    try {
-        dataModule =
-            std::make_unique<TDataModule1>(settings, GlobalVars::SessionBinding(), login->connection());
-        mainWindow = std::make_unique<TfmCompetMain>();
-    } catch (const AppError &e) {
-        Log::error(QStringLiteral("로그인 후 시작 실패: ") + e.message());
-        MessageService::error(nullptr, e.message());
-        return 1;
-    }
-    mainWindow->show();
-    // The login's attachment (when the data module did not go on with it) is not needed until the
-    // school search; it goes back to the server once the main window is up, so the user does not
-    // wait for its commit and detach.
-    QTimer::singleShot(0, login.get(), [connection = login->connection()] { connection->close(); });
-    app.setQuitOnLastWindowClosed(true);
+    const auto failed = [](const QString &message) {
+        Log::error(message);
+        MessageService::error(nullptr, message);
+        QCoreApplication::exit(1);
+    };
+    const auto loggedIn = [&] {
+        try {
+            dataModule =
+                std::make_unique<TDataModule1>(settings, GlobalVars::SessionBinding(), login->connection());
+            mainWindow = std::make_unique<TfmCompetMain>();
+        } catch (const AppError &e) {
+            if (!data::allCallsEnded())
+                failed(QStringLiteral("로그인 후 시작 실패: ") + e.message());
+            mainWindow.reset();
+            dataModule.reset();
+            return;
+        }
+        mainWindow->show();
+        // The login's attachment (when the data module did not go on with it) is not needed until
+        // the school search; it goes back to the server once the main window is up, so the user
+        // does not wait for its commit and detach.
+        QTimer::singleShot(0, login.get(), [connection = login->connection()] { connection->close(); });
+        app.setQuitOnLastWindowClosed(true);
+    };
+    const auto showLogin = [&] {
+        login = std::make_unique<TfmLogin>(settings);
+        if (!programFile.isEmpty())
+            login->setProgramFile(programFile);
+        QObject::connect(login.get(), &QDialog::finished, &app, [&](int result) {
+            if (result == QDialog::Accepted)
+                loggedIn();
+            else
+                QCoreApplication::exit(0);
+        });
+        login->open();
+    };
+    std::unique_ptr<DemoDatabase::Maker> demo;
+    QTimer::singleShot(0, &app, [&] {
+        demo = std::make_unique<DemoDatabase::Maker>(settings, [&](const QString &error) {
+            if (error.isEmpty())
+                showLogin();
+            else
+                failed(error);
+        });
+    });
     const int code = app.exec();
     mainWindow.reset();
     dataModule.reset();
+    login.reset();
     return code;
 }

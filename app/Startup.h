@@ -21,8 +21,11 @@ std::optional<int> HandleProgramCommandLine(int argc, char *argv[], const QStrin
 // The program's icon in the usual sizes (window icon, task bar).
 QIcon ApplicationIcon();
 
-// SIGTERM and SIGINT end the program's loops normally. Call before the database client library is
-// first used, or the library takes the signals for its own shutdown and the program keeps running.
+// SIGTERM and SIGINT end the program normally, from its event loop. CatchTerminationSignals() is
+// called first thing in main(): a signal that comes before the event loop runs waits for it.
+// InstallTerminationHandler() lets the loop act on it (and catches the signals when main() did
+// not): every link closes at once and the loop ends.
+void CatchTerminationSignals();
 void InstallTerminationHandler(VornApplication &app);
 
 // The start-up sequence: demo database when needed, window classes, the modal login, then the

@@ -316,13 +316,19 @@ void TfmLogin::FormShow()
     lblVersion->setText(QStringLiteral("현재버전:") + AppVersion);
     cxPageControl1->setCurrentIndex(0);
     edtSearchName->setFocus();
-    // The check needs the server. Whatever happens there, the window shows at its own size
-    // first; a failure is told afterwards and the login page stays.
-    try {
-        CheckServerVersion();
-    } catch (const AppError &e) {
-        tellStartupFailure(e);
-    }
+    // The check needs the server: it runs once the window has shown at its own size, not inside
+    // the show. A failure is told and the login page stays.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            try {
+                CheckServerVersion();
+            } catch (const AppError &e) {
+                if (!data::allCallsEnded())
+                    tellStartupFailure(e);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TfmLogin::tellStartupFailure(const AppError &error)

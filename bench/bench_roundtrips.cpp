@@ -697,7 +697,14 @@ struct Drive
             std::function<bool(QObject *, QEvent *)> f;
             bool eventFilter(QObject *o, QEvent *e) override { return f(o, e); }
         } filter;
+        bool loginShown = false;
+        std::function<void()> logIn;
         filter.f = [&](QObject *o, QEvent *e) {
+            // The login acts once the window's own first work (the version check) is done.
+            if (!loginShown && e->type() == QEvent::Show && qobject_cast<TfmLogin *>(o)) {
+                loginShown = true;
+                QTimer::singleShot(0, &watcher, logIn);
+            }
             if (!mainShown && e->type() == QEvent::Show && qobject_cast<TfmCompetMain *>(o)) {
                 mainShown = true;
                 meter.end(QStringLiteral("login_to_main_window_%1").arg(kind), kLoginBudget);
@@ -729,8 +736,7 @@ struct Drive
         };
         app.installEventFilter(&filter);
 
-        meter.begin();
-        QTimer::singleShot(0, &watcher, [this] {
+        logIn = [this] {
             if (!fmLogin || !fmLogin->isVisible()) {
                 say(QStringLiteral("the login window did not show"));
                 return;
@@ -745,7 +751,8 @@ struct Drive
                 ->setText(official ? QStringLiteral("780412") : QStringLiteral("760215"));
             meter.begin();
             child<QPushButton>(fmLogin, "btnLogin")->click();
-        });
+        };
+        meter.begin();
         const int code = RunApplication(app);
         app.removeEventFilter(&filter);
         if (!mainShown)

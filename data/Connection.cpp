@@ -14,6 +14,10 @@
 #include <QScopeGuard>
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace data {
 
 namespace {
@@ -29,6 +33,14 @@ constexpr int kBusyAfterMs = 500;
 // later, and the call is given up kGiveUpAfterMs after the deadline whatever happens.
 constexpr int kCloseAfterMs = 500;
 constexpr int kGiveUpAfterMs = 1500;
+
+// Tests run the windows once more with every call this much slower, as over a slow link
+// (VORN_TEST_CALL_DELAY_MS).
+int testCallDelayMs()
+{
+    static const int ms = std::clamp(qEnvironmentVariableIntValue("VORN_TEST_CALL_DELAY_MS"), 0, 5000);
+    return ms;
+}
 
 std::function<void(bool)> &busyHook()
 {
@@ -132,6 +144,9 @@ void Connection::abandonSession()
 template <typename Result>
 Result Connection::run(const QString &what, std::function<Result(Session &)> job, bool commits)
 {
+    if (Session::ending())
+        throw DbError(QStringLiteral("프로그램을 끝내는 중이라 이 작업은 하지 않았습니다."),
+                      DbError::Kind::Connection);
     if (m_work == Work::Broken)
         throw DbError(
             QStringLiteral("작업 도중 데이터베이스 연결이 끊어져 이 작업은 저장되지 않았습니다. 처음부터 "
@@ -162,6 +177,8 @@ Result Connection::run(const QString &what, std::function<Result(Session &)> job
             if (binding.def && self->needsBinding())
                 bind();
         }
+        if (const int delay = testCallDelayMs())
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         try {
             *result = job(*self);
         } catch (const DbError &e) {
@@ -283,7 +300,8 @@ void Connection::close()
     if (!m_session)
         return;
     std::shared_ptr<Session> s = std::move(m_session);
-    s->stop(true);
+    // A program asked to end says no goodbye: its links are being closed already.
+    s->stop(!Session::ending());
     // A detach normally takes a round trip; never hang the program on a dead link.
     if (!s->waitFinished(std::max(2000, m_deadlineMs / 3))) {
         Log::warning(QStringLiteral("detach did not finish in time; link closed"));

@@ -209,7 +209,12 @@ private:
 // user to try again later. body must be safe to run again (it re-reads what it needs).
 void runInUnit(Connection &connection, const std::function<void()> &body, int attempts = 5);
 
-// Shuts the database client library down before the program exits (no call may follow).
+// Shuts the database client library down and joins every link's thread before the program exits
+// (no call may follow).
 void shutdownClientLibrary();
+// The program is ending: every link closes at once, a waiting call returns as failed and no new
+// call starts. From any thread.
+void endAllCalls();
+bool allCallsEnded();
 
 } // namespace data

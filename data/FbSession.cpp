@@ -550,18 +550,32 @@ std::shared_ptr<Session> createFbSession(const ConnectionSettings &settings)
 
 void shutdownClientLibrary()
 {
-    if (!fb::clientUsed())
-        return;
-    // A call, attach or detach still under way on a session's thread ends first (a few seconds at
-    // most): the library shut down beneath it can hang or crash the ending program.
-    QElapsedTimer waited;
-    waited.start();
-    while (Session::atWork().load() > 0 && waited.elapsed() < 5000)
-        QThread::msleep(10);
-    // Ends every attachment and stops the engine's threads while the program's objects still
-    // exist; left to the exit handlers, the embedded engine can crash the ending program.
-    if (fb_shutdown(10000, fb_shutrsn_app_stopped) != 0)
-        Log::error(QStringLiteral("the database client library did not shut down cleanly"));
+    // Whatever still waits on a link ends now; no new call starts.
+    Session::endAllCalls();
+    if (fb::clientUsed()) {
+        // A call, attach or detach still under way on a session's thread ends first (its link
+        // is closed, so this is quick): the library shut down beneath it can hang or crash the
+        // ending program.
+        QElapsedTimer waited;
+        waited.start();
+        while (Session::atWork().load() > 0 && waited.elapsed() < 5000)
+            QThread::msleep(5);
+        // Ends every attachment and stops the engine's threads while the program's objects still
+        // exist; left to the exit handlers, the embedded engine can crash the ending program.
+        if (fb_shutdown(10000, fb_shutrsn_app_stopped) != 0)
+            Log::error(QStringLiteral("the database client library did not shut down cleanly"));
+    }
+    Session::joinAll();
+}
+
+void endAllCalls()
+{
+    Session::endAllCalls();
+}
+
+bool allCallsEnded()
+{
+    return Session::ending();
 }
 
 } // namespace data

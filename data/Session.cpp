@@ -1,8 +1,64 @@
 #include "data/Session.h"
 
+#include "data/DbError.h"
+
 #include <thread>
+#include <vector>
 
 namespace data {
+
+namespace {
+
+// Every session thread the program started, so that none outlives the program: a thread stuck
+// in a dead link is left behind by its connection and joined once its link has been closed.
+struct Threads
+{
+    struct Entry
+    {
+        std::weak_ptr<Session> session;
+        std::shared_ptr<std::atomic<bool>> over;
+        std::thread thread;
+    };
+    std::mutex mutex;
+    std::vector<Entry> entries;
+    std::atomic<bool> ending{false};
+
+    // A program that ends without shutdownClientLibrary() still leaves no thread running into its
+    // exit.
+    ~Threads()
+    {
+        ending = true;
+        for (Entry &e : entries) {
+            if (auto s = e.session.lock()) {
+                s->stop(false);
+                s->cancel(Session::Cancel::Abort);
+            }
+        }
+        for (Entry &e : entries)
+            e.thread.join();
+    }
+
+    // Joins the threads that have ended already (under mutex).
+    void reap()
+    {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->over->load()) {
+                it->thread.join();
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+Threads &threads()
+{
+    static Threads t;
+    return t;
+}
+
+} // namespace
 
 std::atomic<int> &Session::atWork()
 {
@@ -21,7 +77,52 @@ QVector<Connection::Rows> Session::callSelects(const QVector<Connection::Select>
 
 void Session::start()
 {
-    std::thread([self = shared_from_this()] { self->loop(); }).detach();
+    Threads &t = threads();
+    auto over = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard lock(t.mutex);
+    t.reap();
+    t.entries.push_back({weak_from_this(), over, std::thread([self = shared_from_this(), over]() mutable {
+                             self->loop();
+                             self.reset();
+                             *over = true;
+                         })});
+    if (t.ending)
+        stop(false);
+}
+
+void Session::endAllCalls()
+{
+    Threads &t = threads();
+    std::vector<std::shared_ptr<Session>> live;
+    {
+        std::lock_guard lock(t.mutex);
+        t.ending = true;
+        for (const Threads::Entry &e : t.entries) {
+            if (auto s = e.session.lock())
+                live.push_back(std::move(s));
+        }
+    }
+    for (const auto &s : live) {
+        s->stop(false);
+        s->cancel(Cancel::Abort);
+    }
+}
+
+bool Session::ending()
+{
+    return threads().ending.load();
+}
+
+void Session::joinAll()
+{
+    Threads &t = threads();
+    std::vector<Threads::Entry> all;
+    {
+        std::lock_guard lock(t.mutex);
+        all.swap(t.entries);
+    }
+    for (Threads::Entry &e : all)
+        e.thread.join();
 }
 
 std::shared_ptr<Session::Job> Session::post(std::function<void()> fn)
@@ -66,6 +167,10 @@ void Session::loop()
         }
         ++atWork();
         try {
+            // Nothing new reaches the other side once the program is ending.
+            if (ending())
+                throw DbError(QStringLiteral("프로그램을 끝내는 중이라 이 작업은 하지 않았습니다."),
+                              DbError::Kind::Connection);
             job->fn();
         } catch (...) {
             job->error = translateCurrent();

@@ -39,7 +39,8 @@ public:
 
     virtual ~Session() = default;
 
-    // Starts the session's thread; call once, right after construction.
+    // Starts the session's thread; call once, right after construction. The thread is joined by
+    // endAll() or, once it has ended, by the next start().
     void start();
     std::shared_ptr<Job> post(std::function<void()> fn);
     // Ends the thread once the queued jobs are done; graceful: commit and detach first.
@@ -47,6 +48,12 @@ public:
     bool waitFinished(int ms);
     // Session threads in the middle of a job, an attach or a detach (not those idly waiting).
     static std::atomic<int> &atWork();
+    // The program is ending: every session closes its link at once (a waiting call returns with
+    // a lost link) and no new call starts. From any thread.
+    static void endAllCalls();
+    static bool ending();
+    // Joins every session thread, after endAllCalls(); nothing may use a session afterwards.
+    static void joinAll();
 
     // ---- from any thread
     virtual void cancel(Cancel how) = 0;

@@ -68,12 +68,26 @@ int RunDesk(VornApplication &app)
     }
     data::Connection connection;
     connection.setSettings(settings);
+    // The login and the main window run from the one event loop, so the termination signal ends
+    // the program at either.
+    std::unique_ptr<TfmDeskMain> main;
     TfmDeskLogin login([&connection, &login](const QString &name, const QString &password) {
         return DeskStaffLogin(connection, name, password, &login);
     });
-    if (login.exec() != QDialog::Accepted)
-        return 1;
-    TfmDeskMain main(&connection);
-    main.show();
-    return app.exec();
+    const bool quitOnLastWindow = app.quitOnLastWindowClosed();
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(&login, &QDialog::finished, &app, [&](int result) {
+        if (result != QDialog::Accepted) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        main = std::make_unique<TfmDeskMain>(&connection);
+        main->show();
+        app.setQuitOnLastWindowClosed(true);
+    });
+    login.open();
+    const int code = app.exec();
+    main.reset();
+    app.setQuitOnLastWindowClosed(quitOnLastWindow);
+    return code;
 }

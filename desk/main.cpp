@@ -1,15 +1,14 @@
 #include "app/Application.h"
 #include "app/Localisation.h"
+#include "app/Startup.h"
 #include "data/Connection.h"
 #include "desk/DeskStartup.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
     if (const std::optional<int> done = HandleDeskCommandLine(argc, argv))
         return *done;
+    CatchTerminationSignals();
     int code = 0;
     {
         VornApplication app(argc, argv);
@@ -18,9 +17,8 @@ int main(int argc, char *argv[])
         InstallQtKorean(&app);
         code = RunDesk(app);
     }
-    // The database client library's own threads must not outlive its shutdown into the
-    // process's exit handlers (they crash it there): shut it down, then end without them.
+    // The database client library's engine and the links' threads end before the program's
+    // exit handlers run: left to them, the embedded engine can crash the ending program.
     data::shutdownClientLibrary();
-    std::fflush(nullptr);
-    std::_Exit(code);
+    return code;
 }

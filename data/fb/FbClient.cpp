@@ -1,5 +1,7 @@
 #include "data/fb/FbClient.h"
 
+#include <ibase.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -36,9 +38,20 @@ IMaster *master()
     return m;
 }
 
+// The client library shuts itself down when the process gets SIGINT or SIGTERM, from a thread of
+// its own, beneath the program's calls and racing the program's own exit. The program ends
+// itself on these signals (closing its links first), so the library's shutdown is refused.
+int refuseShutdownOnSignal(const int reason, const int, void *)
+{
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
 IProvider *dispatcher()
 {
-    static IProvider *p = master()->getDispatcher();
+    static IProvider *p = [] {
+        fb_shutdown_callback(nullptr, refuseShutdownOnSignal, fb_shut_confirmation, nullptr);
+        return master()->getDispatcher();
+    }();
     g_clientUsed = true;
     return p;
 }

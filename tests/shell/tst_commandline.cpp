@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "app/uLogin.h"
 #include "common/Log.h"
+#include "support/LoginWaits.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "widgets/MessageService.h"
@@ -196,7 +197,7 @@ private slots:
         MessageService::Recorder rec;
         QList<QSize> sizes;
         QString desktopFile;
-        QTimer::singleShot(0, [&] {
+        whenLoginShows([&](TfmLogin *) {
             sizes = fmLogin->windowIcon().availableSizes();
             desktopFile = QGuiApplication::desktopFileName();
             fmLogin->close();

@@ -16,6 +16,7 @@
 #include "sparring/UfmAthleteEdit.h"
 #include "sparring/UfmAthletes.h"
 #include "support/DemoLogins.h"
+#include "support/LoginWaits.h"
 #include "support/TestMain.h"
 #include "support/TestServer.h"
 #include "support/TestSession.h"
@@ -109,7 +110,7 @@ private slots:
             ini.setValue(QStringLiteral("Certificate"), s.certificate);
         }
         MessageService::Recorder rec;
-        QTimer::singleShot(0, [] {
+        whenLoginShows([](TfmLogin *) {
             fmLogin->findChild<QRadioButton *>(QStringLiteral("rbSchool"))->setChecked(true);
             fmLogin->findChild<QLineEdit *>(QStringLiteral("edtSearchName"))
                 ->setText(QStringLiteral("김민준"));

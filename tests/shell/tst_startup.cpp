@@ -6,6 +6,7 @@
 #include "data/Connection.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
+#include "support/LoginWaits.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "widgets/MessageService.h"
@@ -15,9 +16,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 using namespace GlobalVars;
 
@@ -48,6 +54,19 @@ void whenMainWindowShows(std::function<void(TfmCompetMain *)> check, int triesLe
             QCoreApplication::quit();
         }
     });
+}
+
+// Whether the process has a handler of its own for SIGTERM (its SigCgt mask in /proc).
+bool catchesTerm(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -125,7 +144,7 @@ private slots:
         TestDb db;
         db.makeDefault();
         MessageService::Recorder rec;
-        QTimer::singleShot(0, [] { fmLogin->close(); });
+        whenLoginShows([](TfmLogin *) { fmLogin->close(); });
         const int code =
             RunApplication(*qobject_cast<VornApplication *>(qApp), qEnvironmentVariable("VORN_APP_BINARY"));
         QCOMPARE(code, 0);
@@ -142,7 +161,7 @@ private slots:
         TestDb db;
         db.makeDefault();
         MessageService::Recorder rec;
-        QTimer::singleShot(0, [] {
+        whenLoginShows([](TfmLogin *) {
             fmLogin->findChild<QLineEdit *>(QStringLiteral("edtSearchName"))
                 ->setText(QStringLiteral("박지훈"));
             fmLogin->findChild<QLineEdit *>(QStringLiteral("edtSearchBirth"))
@@ -214,6 +233,145 @@ private slots:
         QVERIFY2(ended, "the program did not end on SIGTERM");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    // SIGTERM at random moments of the start-up (the demo database's making, the login window's
+    // version check, the login, the data module's connect) and of the work after it (lists
+    // loading, the record loading and saving): the program ends normally every time, promptly,
+    // and leaves no half-made database behind.
+    void endsOnTermAtAnyMoment()
+    {
+        const QString driver = qEnvironmentVariable("VORN_STARTUP_DRIVER");
+        if (driver.isEmpty())
+            QSKIP("VORN_STARTUP_DRIVER not set (run through CTest)");
+        const int rounds = 200;
+        const int atOnce = 3;
+        // Most rounds start from a made database; every sixth makes its own.
+        QTemporaryDir templateDir;
+        data::ConnectionSettings made;
+        made.database = templateDir.filePath(QStringLiteral("vornmain.fdb"));
+        QString error;
+        QVERIFY2(DemoDatabase::EnsureDemoDatabase(made, &error), qPrintable(error));
+
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo("seed %u", seed);
+        QRandomGenerator random(seed);
+
+        struct Round
+        {
+            int number = 0;
+            bool fresh = false;
+            int termAtMs = 0;
+            std::unique_ptr<QTemporaryDir> home;
+            std::unique_ptr<QProcess> process;
+            QElapsedTimer clock;
+            qint64 termSentMs = -1;
+        };
+        std::vector<std::unique_ptr<Round>> running;
+        QStringList failures;
+        QList<qint64> endTimes;
+        int reachedLogin = 0;
+        int reachedSave = 0;
+        int started = 0;
+        const QString dbPath = QStringLiteral(".local/share/vorn/vorn-online/vornmain.fdb");
+        while ((started < rounds || !running.empty()) && failures.size() < 5) {
+            while (started < rounds && int(running.size()) < atOnce) {
+                auto r = std::make_unique<Round>();
+                r->number = started++;
+                r->fresh = r->number % 6 == 0;
+                r->termAtMs = int(random.bounded(r->fresh ? 5000 : 3000));
+                r->home = std::make_unique<QTemporaryDir>();
+                if (!r->fresh) {
+                    QDir().mkpath(QFileInfo(r->home->filePath(dbPath)).absolutePath());
+                    QVERIFY(QFile::copy(made.database, r->home->filePath(dbPath)));
+                }
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("HOME"), r->home->path());
+                env.insert(QStringLiteral("XDG_CONFIG_HOME"), r->home->filePath(QStringLiteral(".config")));
+                env.insert(QStringLiteral("XDG_DATA_HOME"),
+                           r->home->filePath(QStringLiteral(".local/share")));
+                env.insert(QStringLiteral("XDG_STATE_HOME"),
+                           r->home->filePath(QStringLiteral(".local/state")));
+                env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+                r->process = std::make_unique<QProcess>();
+                r->process->setProcessEnvironment(env);
+                r->process->setProcessChannelMode(QProcess::MergedChannels);
+                r->process->start(driver, {});
+                QVERIFY(r->process->waitForStarted());
+                running.push_back(std::move(r));
+            }
+            QTest::qWait(5);
+            for (auto it = running.begin(); it != running.end();) {
+                Round &r = **it;
+                const auto describe = [&r](const QString &what) {
+                    return QStringLiteral("round %1 (%2, SIGTERM at %3 ms): %4\n%5")
+                        .arg(r.number)
+                        .arg(r.fresh ? QStringLiteral("new database") : QStringLiteral("made database"))
+                        .arg(r.termAtMs)
+                        .arg(what, QString::fromLocal8Bit(r.process->readAll().right(2000)));
+                };
+                if (r.termSentMs < 0) {
+                    if (r.process->state() != QProcess::Running) {
+                        failures << describe(QStringLiteral("ended before the signal"));
+                        it = running.erase(it);
+                        continue;
+                    }
+                    // The moments count from the program's first line: before it, the loader
+                    // runs and no program can catch a signal.
+                    if (!r.clock.isValid()) {
+                        if (catchesTerm(r.process->processId()))
+                            r.clock.start();
+                        ++it;
+                        continue;
+                    }
+                    if (r.clock.elapsed() >= r.termAtMs) {
+                        ::kill(pid_t(r.process->processId()), SIGTERM);
+                        r.termSentMs = r.clock.elapsed();
+                    }
+                    ++it;
+                    continue;
+                }
+                const qint64 since = r.clock.elapsed() - r.termSentMs;
+                if (r.process->state() == QProcess::Running && since < 20000) {
+                    ++it;
+                    continue;
+                }
+                if (r.process->state() == QProcess::Running) {
+                    r.process->kill();
+                    r.process->waitForFinished();
+                    failures << describe(QStringLiteral("still running 20 s after SIGTERM"));
+                } else if (r.process->exitStatus() != QProcess::NormalExit || r.process->exitCode() != 0) {
+                    failures << describe(QStringLiteral("ended with status %1, code %2")
+                                             .arg(int(r.process->exitStatus()))
+                                             .arg(r.process->exitCode()));
+                } else if (QFile::exists(r.home->filePath(dbPath + QStringLiteral(".making")))) {
+                    failures << describe(QStringLiteral("a half-made database was left"));
+                } else {
+                    endTimes << since;
+                    const QByteArray out = r.process->readAll();
+                    reachedLogin += out.contains("click btnLogin");
+                    reachedSave += out.contains("click btnSave");
+                }
+                it = running.erase(it);
+            }
+        }
+        // Rounds left after too many failures end as asked, not killed: a program killed in the
+        // middle of the embedded engine's work can leave its shared lock files held.
+        for (const auto &r : running) {
+            ::kill(pid_t(r->process->processId()), SIGTERM);
+            r->process->waitForFinished(20000);
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n\n"))));
+        QCOMPARE(endTimes.size(), rounds);
+        qInfo("rounds that logged in: %d, that saved the record: %d", reachedLogin, reachedSave);
+        // The moments cover the work after the login, not only the start-up.
+        QVERIFY(reachedLogin > rounds / 4);
+        QVERIFY(reachedSave > rounds / 10);
+        std::sort(endTimes.begin(), endTimes.end());
+        qInfo("from SIGTERM to the end: median %lld ms, slowest %lld ms", endTimes[rounds / 2],
+              endTimes.last());
+        // The program gives itself 2 s; the margin is for a busy machine running three at once.
+        QVERIFY2(endTimes.last() < 6000, qPrintable(QString::number(endTimes.last())));
     }
 };
 
