@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <optional>
 #include <unistd.h>
@@ -57,7 +58,8 @@ std::optional<Plan> plan(const data::ConnectionSettings &settings, const QString
         return std::nullopt;
     Plan p;
     p.path = QFileInfo(settings.database).absoluteFilePath();
-    p.partial = p.path + QStringLiteral(".making");
+    // A name of this process's own: two programs started at once each make their own file.
+    p.partial = p.path + QStringLiteral(".making-%1").arg(QCoreApplication::applicationPid());
     if (serverDir.isEmpty() || !hasScript(serverDir)) {
         *error = failure(
             p.path, QStringLiteral("데이터베이스 생성 스크립트(server/create-db.sh)를 찾을 수 없습니다."));
@@ -68,6 +70,15 @@ std::optional<Plan> plan(const data::ConnectionSettings &settings, const QString
         return std::nullopt;
     }
     p.script = QDir(serverDir).filePath(QLatin1String(kScript));
+    // What a program killed in the middle of its making left behind.
+    const QFileInfo target(p.path);
+    const QStringList partials =
+        target.dir().entryList({target.fileName() + QStringLiteral(".making-*")}, QDir::Files);
+    for (const QString &name : partials) {
+        const qint64 pid = name.section(QLatin1Char('-'), -1).toLongLong();
+        if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(target.dir().filePath(name));
+    }
     return p;
 }
 
@@ -85,8 +96,14 @@ void start(QProcess &process, const Plan &plan)
 QString finish(QProcess &process, const Plan &plan)
 {
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
-        QFileInfo::exists(plan.partial) && QFile::rename(plan.partial, plan.path))
-        return {};
+        QFileInfo::exists(plan.partial)) {
+        // Another program that was started at the same time may have put its own in place first;
+        // it is as good.
+        if (QFile::rename(plan.partial, plan.path) || QFileInfo::exists(plan.path)) {
+            QFile::remove(plan.partial);
+            return {};
+        }
+    }
     QFile::remove(plan.partial);
     const QString out = QString::fromLocal8Bit(process.readAll()).trimmed();
     return failure(plan.path, QStringLiteral("데이터베이스 생성 스크립트가 실패했습니다.") +
@@ -168,6 +185,7 @@ DemoDatabase::Maker::Maker(const data::ConnectionSettings &settings,
     connect(&d->process, &QProcess::finished, this, [this] { end(finish(d->process, d->plan)); });
     d->limit.setSingleShot(true);
     connect(&d->limit, &QTimer::timeout, this, [this] {
+        d->process.disconnect(this);
         stop(d->process, d->plan);
         end(failure(d->plan.path, QStringLiteral("데이터베이스 생성이 제한 시간 안에 끝나지 않았습니다.")));
     });
@@ -178,8 +196,11 @@ DemoDatabase::Maker::Maker(const data::ConnectionSettings &settings,
 DemoDatabase::Maker::~Maker()
 {
     // Stopped before the end (the program asked to end): nothing half-made is left behind.
-    if (!d->over && !d->plan.partial.isEmpty())
+    if (!d->over && !d->plan.partial.isEmpty()) {
+        d->over = true;
+        d->process.disconnect(this);
         stop(d->process, d->plan);
+    }
 }
 
 void DemoDatabase::Maker::end(const QString &error)

@@ -204,6 +204,8 @@ int RunApplication(VornApplication &app, const QString &programFile)
         app.setQuitOnLastWindowClosed(true);
     };
     const auto showLogin = [&] {
+        if (data::allCallsEnded())
+            return;
         login = std::make_unique<TfmLogin>(settings);
         if (!programFile.isEmpty())
             login->setProgramFile(programFile);
@@ -217,6 +219,8 @@ int RunApplication(VornApplication &app, const QString &programFile)
     };
     std::unique_ptr<DemoDatabase::Maker> demo;
     QTimer::singleShot(0, &app, [&] {
+        if (data::allCallsEnded())
+            return;
         demo = std::make_unique<DemoDatabase::Maker>(settings, [&](const QString &error) {
             if (error.isEmpty())
                 showLogin();

@@ -239,7 +239,8 @@ void RemoteSession::attach()
     routeGrpcLog();
     {
         std::lock_guard lock(m_ctxMutex);
-        m_cancelled = false;
+        // A program that is ending keeps its cancel: no new link.
+        m_cancelled = ending();
     }
     connect(std::max(1000, std::max(1, m_settings.timeoutSeconds) * 1000 - kConnectMarginMs));
 }

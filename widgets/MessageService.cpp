@@ -1,5 +1,7 @@
 #include "widgets/MessageService.h"
 
+#include "common/Log.h"
+#include "data/Connection.h"
 #include "data/DbError.h"
 
 #include <QApplication>
@@ -38,8 +40,20 @@ MessageService::Recorder *MessageService::recorder()
     return g_recorder;
 }
 
+// Once the program has been asked to end, what failed because of it is not told: nobody waits for
+// a box, and one would hold the ending program open.
+bool MessageService::silenced(const QString &text)
+{
+    if (!data::allCallsEnded())
+        return false;
+    Log::info(QStringLiteral("not shown while ending: ") + text);
+    return true;
+}
+
 void MessageService::show(QWidget *parent, const QString &text)
 {
+    if (silenced(text))
+        return;
     if (g_recorder) {
         g_recorder->shown.append({Kind::Information, title(), text});
         return;
@@ -50,6 +64,8 @@ void MessageService::show(QWidget *parent, const QString &text)
 
 void MessageService::error(QWidget *parent, const QString &text)
 {
+    if (silenced(text))
+        return;
     if (g_recorder) {
         g_recorder->shown.append({Kind::Error, title(), text});
         return;
@@ -62,6 +78,8 @@ QMessageBox::StandardButton MessageService::ask(QWidget *parent, const QString &
                                                 QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton defaultButton)
 {
+    if (silenced(text))
+        return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
     if (g_recorder) {
         g_recorder->shown.append({Kind::Question, caption, text});
         if (!g_recorder->answers.isEmpty())

@@ -74,4 +74,7 @@ public:
                                 const QString &dir = {});
 
     static Recorder *recorder();
+
+private:
+    static bool silenced(const QString &text);
 };

@@ -56,6 +56,64 @@ void whenMainWindowShows(std::function<void(TfmCompetMain *)> check, int triesLe
     });
 }
 
+const QString kDbPath = QStringLiteral(".local/share/vorn/vorn-online/vornmain.fdb");
+// How much longer the start-up takes when it makes the demo database.
+constexpr int kMakingMs = 2500;
+
+// The scripted user's program on a home of its own, with a copy of database (none: it makes one).
+std::unique_ptr<QProcess> startDriver(const QString &driver, const QTemporaryDir &home,
+                                      const QString &database)
+{
+    if (!database.isEmpty()) {
+        QDir().mkpath(QFileInfo(home.filePath(kDbPath)).absolutePath());
+        if (!QFile::copy(database, home.filePath(kDbPath)))
+            return nullptr;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral(".local/state")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(driver, {});
+    if (!p->waitForStarted())
+        return nullptr;
+    return p;
+}
+
+bool catchesTerm(qint64 pid);
+
+// Milliseconds from the moment the scripted user's program can catch SIGTERM until it has saved
+// the record twice; the program is then ended as asked.
+qint64 workTime(const QString &driver, const QString &database)
+{
+    QTemporaryDir home;
+    std::unique_ptr<QProcess> p = startDriver(driver, home, database);
+    if (!p)
+        return 0;
+    QElapsedTimer clock;
+    QElapsedTimer limit;
+    limit.start();
+    QByteArray out;
+    qint64 took = 0;
+    while (p->state() == QProcess::Running && limit.elapsed() < 60000) {
+        QTest::qWait(5);
+        if (!clock.isValid() && catchesTerm(p->processId()))
+            clock.start();
+        out += p->readAll();
+        if (clock.isValid() && out.count("click btnSave") >= 2) {
+            took = clock.elapsed();
+            break;
+        }
+    }
+    ::kill(pid_t(p->processId()), SIGTERM);
+    p->waitForFinished(20000);
+    return took;
+}
+
 // Whether the process has a handler of its own for SIGTERM (its SigCgt mask in /proc).
 bool catchesTerm(qint64 pid)
 {
@@ -253,6 +311,11 @@ private slots:
         QString error;
         QVERIFY2(DemoDatabase::EnsureDemoDatabase(made, &error), qPrintable(error));
 
+        // The moments span the time the scripted user takes here to log in and save twice: a
+        // machine that is slow (or a sanitizer build) gets a longer span, not fewer rounds of work.
+        const int span = int(std::max<qint64>(1500, workTime(driver, made.database) * 5 / 4));
+        qInfo("moments up to %d ms (%d ms more when the database is made)", span, kMakingMs);
+
         const quint32 seed = QRandomGenerator::global()->generate();
         qInfo("seed %u", seed);
         QRandomGenerator random(seed);
@@ -273,31 +336,16 @@ private slots:
         int reachedLogin = 0;
         int reachedSave = 0;
         int started = 0;
-        const QString dbPath = QStringLiteral(".local/share/vorn/vorn-online/vornmain.fdb");
+        const QString dbPath = kDbPath;
         while ((started < rounds || !running.empty()) && failures.size() < 5) {
             while (started < rounds && int(running.size()) < atOnce) {
                 auto r = std::make_unique<Round>();
                 r->number = started++;
                 r->fresh = r->number % 6 == 0;
-                r->termAtMs = int(random.bounded(r->fresh ? 5000 : 3000));
+                r->termAtMs = int(random.bounded(r->fresh ? span + kMakingMs : span));
                 r->home = std::make_unique<QTemporaryDir>();
-                if (!r->fresh) {
-                    QDir().mkpath(QFileInfo(r->home->filePath(dbPath)).absolutePath());
-                    QVERIFY(QFile::copy(made.database, r->home->filePath(dbPath)));
-                }
-                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-                env.insert(QStringLiteral("HOME"), r->home->path());
-                env.insert(QStringLiteral("XDG_CONFIG_HOME"), r->home->filePath(QStringLiteral(".config")));
-                env.insert(QStringLiteral("XDG_DATA_HOME"),
-                           r->home->filePath(QStringLiteral(".local/share")));
-                env.insert(QStringLiteral("XDG_STATE_HOME"),
-                           r->home->filePath(QStringLiteral(".local/state")));
-                env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-                r->process = std::make_unique<QProcess>();
-                r->process->setProcessEnvironment(env);
-                r->process->setProcessChannelMode(QProcess::MergedChannels);
-                r->process->start(driver, {});
-                QVERIFY(r->process->waitForStarted());
+                r->process = startDriver(driver, *r->home, r->fresh ? QString() : made.database);
+                QVERIFY(r->process);
                 running.push_back(std::move(r));
             }
             QTest::qWait(5);
@@ -344,7 +392,9 @@ private slots:
                     failures << describe(QStringLiteral("ended with status %1, code %2")
                                              .arg(int(r.process->exitStatus()))
                                              .arg(r.process->exitCode()));
-                } else if (QFile::exists(r.home->filePath(dbPath + QStringLiteral(".making")))) {
+                } else if (!QDir(QFileInfo(r.home->filePath(dbPath)).absolutePath())
+                                .entryList({QStringLiteral("*.making-*")}, QDir::Files)
+                                .isEmpty()) {
                     failures << describe(QStringLiteral("a half-made database was left"));
                 } else {
                     endTimes << since;
@@ -370,8 +420,9 @@ private slots:
         std::sort(endTimes.begin(), endTimes.end());
         qInfo("from SIGTERM to the end: median %lld ms, slowest %lld ms", endTimes[rounds / 2],
               endTimes.last());
-        // The program gives itself 2 s; the margin is for a busy machine running three at once.
-        QVERIFY2(endTimes.last() < 6000, qPrintable(QString::number(endTimes.last())));
+        // The program aims at 2 s; the margin is for a busy machine running three at once and for
+        // a sanitizer build's leak check at the end.
+        QVERIFY2(endTimes.last() < 10000, qPrintable(QString::number(endTimes.last())));
     }
 };
 
