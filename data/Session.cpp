@@ -1,7 +1,11 @@
 #include "data/Session.h"
 
+#include "common/Log.h"
 #include "data/DbError.h"
 
+#include <QDeadlineTimer>
+
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -121,8 +125,20 @@ void Session::joinAll()
         std::lock_guard lock(t.mutex);
         all.swap(t.entries);
     }
-    for (Threads::Entry &e : all)
-        e.thread.join();
+    // Closed links end their threads within moments. One stuck beyond that (an attach to a server
+    // that does not answer cannot be cancelled) must not hold the program for ever: it is left to
+    // the process's end, as the last resort.
+    QDeadlineTimer deadline(5000);
+    for (Threads::Entry &e : all) {
+        while (!e.over->load() && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (e.over->load()) {
+            e.thread.join();
+        } else {
+            Log::error(QStringLiteral("a link's thread did not end in time; left to the program's end"));
+            e.thread.detach();
+        }
+    }
 }
 
 std::shared_ptr<Session::Job> Session::post(std::function<void()> fn)

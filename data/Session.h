@@ -52,7 +52,8 @@ public:
     // a lost link) and no new call starts. From any thread.
     static void endAllCalls();
     static bool ending();
-    // Joins every session thread, after endAllCalls(); nothing may use a session afterwards.
+    // Joins every session thread, after endAllCalls(); nothing may use a session afterwards. A
+    // thread still stuck after a few seconds is left to the process's end.
     static void joinAll();
 
     // ---- from any thread

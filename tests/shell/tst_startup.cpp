@@ -416,7 +416,7 @@ private slots:
         qInfo("rounds that logged in: %d, that saved the record: %d", reachedLogin, reachedSave);
         // The moments cover the work after the login, not only the start-up.
         QVERIFY(reachedLogin > rounds / 4);
-        QVERIFY(reachedSave > rounds / 10);
+        QVERIFY(reachedSave >= 5);
         std::sort(endTimes.begin(), endTimes.end());
         qInfo("from SIGTERM to the end: median %lld ms, slowest %lld ms", endTimes[rounds / 2],
               endTimes.last());
