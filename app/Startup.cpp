@@ -176,6 +176,8 @@ int RunApplication(VornApplication &app, const QString &programFile)
     // Every step runs from the one event loop below, so the termination signal ends the program
     // at any of them. The login window lives, hidden, until the program ends; the main window
     // goes first.
+    // What is queued below goes with this function's end, even when the loop ended first.
+    QObject scope;
     std::unique_ptr<TfmLogin> login;
     std::unique_ptr<TDataModule1> dataModule;
     std::unique_ptr<TfmCompetMain> mainWindow;
@@ -209,7 +211,7 @@ int RunApplication(VornApplication &app, const QString &programFile)
         login = std::make_unique<TfmLogin>(settings);
         if (!programFile.isEmpty())
             login->setProgramFile(programFile);
-        QObject::connect(login.get(), &QDialog::finished, &app, [&](int result) {
+        QObject::connect(login.get(), &QDialog::finished, &scope, [&](int result) {
             if (result == QDialog::Accepted)
                 loggedIn();
             else
@@ -218,7 +220,7 @@ int RunApplication(VornApplication &app, const QString &programFile)
         login->open();
     };
     std::unique_ptr<DemoDatabase::Maker> demo;
-    QTimer::singleShot(0, &app, [&] {
+    QTimer::singleShot(0, &scope, [&] {
         if (data::allCallsEnded())
             return;
         demo = std::make_unique<DemoDatabase::Maker>(settings, [&](const QString &error) {
