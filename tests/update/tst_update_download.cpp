@@ -67,6 +67,8 @@ class TestUpdateDownload : public QObject
         auto login = std::make_unique<TfmLogin>(db.settings());
         login->setProgramFile(m_folder.filePath(QStringLiteral("vorn-online")));
         login->show();
+        // Its version check runs once it has shown.
+        QCoreApplication::sendPostedEvents(login.get(), QEvent::MetaCall);
         return login;
     }
 
@@ -305,6 +307,7 @@ private slots:
         auto login = std::make_unique<TfmLogin>(settings);
         login->setProgramFile(qEnvironmentVariable("VORN_APP_BINARY"));
         login->show();
+        QCoreApplication::sendPostedEvents(login.get(), QEvent::MetaCall);
         QCOMPARE(pages(*login)->currentIndex(), 0);
         if (!reachableAtStart) {
             QTRY_VERIFY(!rec.shown.isEmpty()); // the failed check was reported, once the window showed
