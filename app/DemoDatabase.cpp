@@ -116,12 +116,11 @@ void stop(QProcess &process, const Plan &plan)
         // SIGTERM lets the database tools end cleanly: one killed outright can leave the engine's
         // shared lock files held, and every later use of the embedded engine on this machine
         // waits for ever.
+        // The tools are never killed outright, even when slow to end: what is still running is
+        // left to end by itself (its half-made file is removed at the next start).
         if (const qint64 pid = process.processId(); pid > 0) {
             ::kill(-pid_t(pid), SIGTERM);
-            if (!process.waitForFinished(1500)) {
-                ::kill(-pid_t(pid), SIGKILL);
-                process.waitForFinished(1000);
-            }
+            process.waitForFinished(5000);
         }
     }
     QFile::remove(plan.partial);

@@ -75,6 +75,10 @@ std::unique_ptr<QProcess> startDriver(const QString &driver, const QTemporaryDir
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
     env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral(".local/state")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The embedded engine's shared lock files of its own: a round's ending cannot reach the
+    // other suites' databases.
+    QDir().mkpath(home.filePath(QStringLiteral("firebird-lock")));
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), home.filePath(QStringLiteral("firebird-lock")));
     auto p = std::make_unique<QProcess>();
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::MergedChannels);
