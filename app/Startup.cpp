@@ -174,9 +174,8 @@ int RunApplication(VornApplication &app, const QString &programFile)
     app.setQuitOnLastWindowClosed(false);
 
     // Every step runs from the one event loop below, so the termination signal ends the program
-    // at any of them. The login window lives, hidden, until the program ends; the main window
-    // goes first.
-    // What is queued below goes with this function's end, even when the loop ended first.
+    // at any of them. What is queued for the loop goes with scope, even when the loop ended
+    // first. The login window lives, hidden, until the program ends; the main window goes first.
     QObject scope;
     std::unique_ptr<TfmLogin> login;
     std::unique_ptr<TDataModule1> dataModule;

@@ -144,9 +144,9 @@ void Connection::abandonSession()
 template <typename Result>
 Result Connection::run(const QString &what, std::function<Result(Session &)> job, bool commits)
 {
+    // Checked here too: a link started now would be told to end before its call is queued.
     if (Session::ending())
-        throw DbError(QStringLiteral("프로그램을 끝내는 중이라 이 작업은 하지 않았습니다."),
-                      DbError::Kind::Connection);
+        throw Session::endingError();
     if (m_work == Work::Broken)
         throw DbError(
             QStringLiteral("작업 도중 데이터베이스 연결이 끊어져 이 작업은 저장되지 않았습니다. 처음부터 "

@@ -31,15 +31,49 @@ struct Threads
     // exit.
     ~Threads()
     {
-        ending = true;
-        for (Entry &e : entries) {
-            if (auto s = e.session.lock()) {
-                s->stop(false);
-                s->cancel(Session::Cancel::Abort);
+        endAll();
+        joinAll();
+    }
+
+    // Closes every live link at once and lets no new call start.
+    void endAll()
+    {
+        std::vector<std::shared_ptr<Session>> live;
+        {
+            std::lock_guard lock(mutex);
+            ending = true;
+            for (const Entry &e : entries) {
+                if (auto s = e.session.lock())
+                    live.push_back(std::move(s));
             }
         }
-        for (Entry &e : entries)
-            e.thread.join();
+        for (const auto &s : live) {
+            s->stop(false);
+            s->cancel(Session::Cancel::Abort);
+        }
+    }
+
+    // Closed links end their threads within moments. One stuck beyond that (an attach to a
+    // server that does not answer cannot be cancelled) must not hold the program for ever: it is
+    // left to the process's end, as the last resort.
+    void joinAll()
+    {
+        std::vector<Entry> all;
+        {
+            std::lock_guard lock(mutex);
+            all.swap(entries);
+        }
+        QDeadlineTimer deadline(5000);
+        for (Entry &e : all) {
+            while (!e.over->load() && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (e.over->load()) {
+                e.thread.join();
+            } else {
+                Log::error(QStringLiteral("a link's thread did not end in time; left to the program's end"));
+                e.thread.detach();
+            }
+        }
     }
 
     // Joins the threads that have ended already (under mutex).
@@ -96,20 +130,13 @@ void Session::start()
 
 void Session::endAllCalls()
 {
-    Threads &t = threads();
-    std::vector<std::shared_ptr<Session>> live;
-    {
-        std::lock_guard lock(t.mutex);
-        t.ending = true;
-        for (const Threads::Entry &e : t.entries) {
-            if (auto s = e.session.lock())
-                live.push_back(std::move(s));
-        }
-    }
-    for (const auto &s : live) {
-        s->stop(false);
-        s->cancel(Cancel::Abort);
-    }
+    threads().endAll();
+}
+
+DbError Session::endingError()
+{
+    return DbError(QStringLiteral("프로그램을 끝내는 중이라 이 작업은 하지 않았습니다."),
+                   DbError::Kind::Connection);
 }
 
 bool Session::ending()
@@ -119,26 +146,7 @@ bool Session::ending()
 
 void Session::joinAll()
 {
-    Threads &t = threads();
-    std::vector<Threads::Entry> all;
-    {
-        std::lock_guard lock(t.mutex);
-        all.swap(t.entries);
-    }
-    // Closed links end their threads within moments. One stuck beyond that (an attach to a server
-    // that does not answer cannot be cancelled) must not hold the program for ever: it is left to
-    // the process's end, as the last resort.
-    QDeadlineTimer deadline(5000);
-    for (Threads::Entry &e : all) {
-        while (!e.over->load() && !deadline.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (e.over->load()) {
-            e.thread.join();
-        } else {
-            Log::error(QStringLiteral("a link's thread did not end in time; left to the program's end"));
-            e.thread.detach();
-        }
-    }
+    threads().joinAll();
 }
 
 std::shared_ptr<Session::Job> Session::post(std::function<void()> fn)
@@ -185,8 +193,7 @@ void Session::loop()
         try {
             // Nothing new reaches the other side once the program is ending.
             if (ending())
-                throw DbError(QStringLiteral("프로그램을 끝내는 중이라 이 작업은 하지 않았습니다."),
-                              DbError::Kind::Connection);
+                throw endingError();
             job->fn();
         } catch (...) {
             job->error = translateCurrent();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Connection.h"
+#include "data/DbError.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -52,6 +53,8 @@ public:
     // a lost link) and no new call starts. From any thread.
     static void endAllCalls();
     static bool ending();
+    // What a call that did not run because of it reports.
+    static DbError endingError();
     // Joins every session thread, after endAllCalls(); nothing may use a session afterwards. A
     // thread still stuck after a few seconds is left to the process's end.
     static void joinAll();
