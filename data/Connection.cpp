@@ -24,15 +24,6 @@ namespace {
 
 // How long the connection stays quiet before the writes' transaction is closed.
 constexpr int kFlushDelayMs = 1000;
-// A call that takes longer lets the window repaint while it waits; after kBusyAfterMs the
-// application is told to show that it is busy.
-constexpr int kRepaintAfterMs = 250;
-constexpr int kBusyAfterMs = 500;
-// At the deadline the server is asked to cancel the call; a server that still works stops it
-// within moments. One that does not answer (frozen, cut off) gets the link closed kCloseAfterMs
-// later, and the call is given up kGiveUpAfterMs after the deadline whatever happens.
-constexpr int kCloseAfterMs = 500;
-constexpr int kGiveUpAfterMs = 1500;
 
 // Tests run the windows once more with every call this much slower, as over a slow link
 // (VORN_TEST_CALL_DELAY_MS).
@@ -141,8 +132,7 @@ void Connection::abandonSession()
     m_session.reset();
 }
 
-template <typename Result>
-Result Connection::run(const QString &what, std::function<Result(Session &)> job, bool commits)
+void Connection::checkCanCall() const
 {
     // Checked here too: a link started now would be told to end before its call is queued.
     if (Session::ending())
@@ -154,48 +144,138 @@ Result Connection::run(const QString &what, std::function<Result(Session &)> job
             DbError::Kind::Connection);
     if (const QString missing = m_settings.missingSetting(); !missing.isEmpty())
         throw DbError(missing, DbError::Kind::Connection);
+}
 
+std::shared_ptr<Session::Job> Connection::post(std::function<void(Session &)> job,
+                                               std::function<void()> notify)
+{
+    std::shared_ptr<Session> s = session();
+    const Binding binding = m_binding;
+    std::weak_ptr<Session> weak = s;
+    return s->post(
+        [weak, job = std::move(job), binding] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            const auto bind = [&] {
+                const Connection::Rows rows = self->call(*binding.def, binding.inputs, Session::Tra::Write);
+                if (rows.rows.isEmpty())
+                    throw DbError(QStringLiteral("로그인한 사용자의 자료를 서버에서 다시 찾을 수 없습니다. "
+                                                 "프로그램을 다시 시작하여 로그인하세요."),
+                                  DbError::Kind::Refused);
+            };
+            if (!self->attached()) {
+                self->attach();
+                if (binding.def && self->needsBinding())
+                    bind();
+            }
+            if (const int delay = testCallDelayMs())
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            try {
+                job(*self);
+            } catch (const DbError &e) {
+                // The service forgot the session (expired, or ended elsewhere) and refused the call
+                // before running it: log in again and run it once more.
+                if (e.serverException() != QLatin1String(kSessionExpired) || !binding.def)
+                    throw;
+                Log::info(QStringLiteral("session expired; logging in again"));
+                bind();
+                job(*self);
+            }
+        },
+        std::move(notify));
+}
+
+qint64 Connection::callDeadlineMs() const
+{
+    // Within an action's budget the call has what is left of it.
+    return m_callDeadline.isForever() ? qint64(m_deadlineMs)
+                                      : std::max<qint64>(1, m_callDeadline.remainingTime());
+}
+
+DbError Connection::timeoutError(const QString &what, bool commits) const
+{
+    // Only a call that commits may have saved something the user cannot see yet.
+    const QString next = commits ? QStringLiteral("방금 한 작업이 저장되었는지 목록에서 확인하세요.")
+                                 : QStringLiteral("잠시 후 다시 해 보세요.");
+    DbError e(
+        (m_settings.remote()
+             ? QStringLiteral("협회 서버(%1)가 %2초 안에 응답하지 않아 연결을 다시 맺습니다. %3")
+             : QStringLiteral("데이터베이스 서버(%1)가 %2초 안에 응답하지 않아 연결을 다시 맺습니다. %3"))
+            .arg(m_settings.displayAddress())
+            .arg(m_deadlineMs / 1000)
+            .arg(next),
+        DbError::Kind::Timeout);
+    e.setCall(what);
+    return e;
+}
+
+void Connection::breakLink()
+{
+    abandonSession();
+    if (m_work == Work::Active)
+        m_work = Work::Broken;
+}
+
+void Connection::conclude(const QString &what, const std::shared_ptr<Session> &s,
+                          const std::shared_ptr<Session::Job> &task, int phase, bool commits)
+{
+    if (!task->wait(0)) {
+        // Given up: the link may still be stuck in the network.
+        if (m_session == s)
+            breakLink();
+        Log::error(QStringLiteral("%1: no answer within %2 ms; link abandoned").arg(what).arg(m_deadlineMs));
+        throw timeoutError(what, commits);
+    }
+    if (task->error) {
+        try {
+            std::rethrow_exception(task->error);
+        } catch (DbError &e) {
+            if (e.call().isEmpty()) // a unit names the call in it that failed
+                e.setCall(what);
+            if (e.kind() == DbError::Kind::Cancelled) {
+                Log::info(QStringLiteral("%1: cancelled by the user").arg(what));
+                if (phase > 0 && s->cancelLingers() && m_session == s)
+                    breakLink();
+                throw Session::cancelledError(commits);
+            }
+            if (phase > 0 || e.kind() == DbError::Kind::Timeout) {
+                Log::error(QStringLiteral("%1: cancelled at the deadline: %2").arg(what, e.detail()));
+                if (m_session == s)
+                    breakLink();
+                throw timeoutError(what, commits);
+            }
+            if (e.kind() != DbError::Kind::Input) {
+                QStringList codes;
+                for (qint64 c : e.codes())
+                    codes << QString::number(c);
+                Log::error(QStringLiteral("%1: %2 [%3]")
+                               .arg(what, e.detail().isEmpty() ? e.message() : e.detail(), codes.join(u',')));
+            }
+            if (e.kind() == DbError::Kind::Connection && m_session == s)
+                breakLink();
+            throw;
+        }
+    }
+    if (phase > 0 && s->cancelLingers() && m_session == s) {
+        // Answered despite the cancel, so the answer is the truth; but a cancel that reached the
+        // server after the call ended stays pending there and would stop the next call instead.
+        Log::warning(QStringLiteral("%1: answered after its cancel; link renewed").arg(what));
+        breakLink();
+    }
+}
+
+template <typename Result>
+Result Connection::run(const QString &what, std::function<Result(Session &)> job, bool commits)
+{
+    checkCanCall();
     std::shared_ptr<Session> s = session();
     ++m_calling;
     const auto leave = qScopeGuard([this] { --m_calling; });
     auto result = std::make_shared<Result>();
-    const Binding binding = m_binding;
-    std::weak_ptr<Session> weak = s;
-    auto task = s->post([weak, result, job, binding] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        const auto bind = [&] {
-            const Connection::Rows rows = self->call(*binding.def, binding.inputs, Session::Tra::Write);
-            if (rows.rows.isEmpty())
-                throw DbError(QStringLiteral("로그인한 사용자의 자료를 서버에서 다시 찾을 수 없습니다. "
-                                             "프로그램을 다시 시작하여 로그인하세요."),
-                              DbError::Kind::Refused);
-        };
-        if (!self->attached()) {
-            self->attach();
-            if (binding.def && self->needsBinding())
-                bind();
-        }
-        if (const int delay = testCallDelayMs())
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        try {
-            *result = job(*self);
-        } catch (const DbError &e) {
-            // The service forgot the session (expired, or ended elsewhere) and refused the call
-            // before running it: log in again and run it once more.
-            if (e.serverException() != QLatin1String(kSessionExpired) || !binding.def)
-                throw;
-            Log::info(QStringLiteral("session expired; logging in again"));
-            bind();
-            *result = job(*self);
-        }
-    });
+    auto task = post([result, job](Session &self) { *result = job(self); });
 
-    // Within an action's budget the call has what is left of it.
-    const qint64 deadlineMs = m_callDeadline.isForever()
-                                  ? qint64(m_deadlineMs)
-                                  : std::max<qint64>(1, m_callDeadline.remainingTime());
+    const qint64 deadlineMs = callDeadlineMs();
     QElapsedTimer clock;
     clock.start();
     const bool onGuiThread =
@@ -225,66 +305,7 @@ Result Connection::run(const QString &what, std::function<Result(Session &)> job
     }
     if (busy && busyHook())
         busyHook()(false);
-
-    const auto timeout = [&] {
-        // Only a call that commits may have saved something the user cannot see yet.
-        const QString next = commits ? QStringLiteral("방금 한 작업이 저장되었는지 목록에서 확인하세요.")
-                                     : QStringLiteral("잠시 후 다시 해 보세요.");
-        DbError e(
-            (m_settings.remote()
-                 ? QStringLiteral("협회 서버(%1)가 %2초 안에 응답하지 않아 연결을 다시 맺습니다. %3")
-                 : QStringLiteral("데이터베이스 서버(%1)가 %2초 안에 응답하지 않아 연결을 다시 맺습니다. %3"))
-                .arg(m_settings.displayAddress())
-                .arg(m_deadlineMs / 1000)
-                .arg(next),
-            DbError::Kind::Timeout);
-        e.setCall(what);
-        return e;
-    };
-    if (!task->wait(0)) {
-        abandonSession();
-        if (m_work == Work::Active)
-            m_work = Work::Broken;
-        DbError e = timeout();
-        Log::error(QStringLiteral("%1: no answer within %2 ms; link abandoned").arg(what).arg(m_deadlineMs));
-        throw e;
-    }
-    if (task->error) {
-        try {
-            std::rethrow_exception(task->error);
-        } catch (DbError &e) {
-            if (e.call().isEmpty()) // a unit names the call in it that failed
-                e.setCall(what);
-            if (phase > 0 || e.kind() == DbError::Kind::Timeout) {
-                Log::error(QStringLiteral("%1: cancelled at the deadline: %2").arg(what, e.detail()));
-                abandonSession();
-                if (m_work == Work::Active)
-                    m_work = Work::Broken;
-                throw timeout();
-            }
-            if (e.kind() != DbError::Kind::Input) {
-                QStringList codes;
-                for (qint64 c : e.codes())
-                    codes << QString::number(c);
-                Log::error(QStringLiteral("%1: %2 [%3]")
-                               .arg(what, e.detail().isEmpty() ? e.message() : e.detail(), codes.join(u',')));
-            }
-            if (e.kind() == DbError::Kind::Connection) {
-                abandonSession();
-                if (m_work == Work::Active)
-                    m_work = Work::Broken;
-            }
-            throw;
-        }
-    }
-    if (phase > 0 && s->cancelLingers()) {
-        // Answered despite the cancel, so the answer is the truth; but a cancel that reached the
-        // server after the call ended stays pending there and would stop the next call instead.
-        Log::warning(QStringLiteral("%1: answered after its cancel; link renewed").arg(what));
-        abandonSession();
-        if (m_work == Work::Active)
-            m_work = Work::Broken;
-    }
+    conclude(what, s, task, phase, commits);
     return *result;
 }
 

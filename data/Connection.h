@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ConnectionSettings.h"
+#include "data/PendingCall.h"
 #include "data/ProcCatalogue.h"
 
 #include <QDeadlineTimer>
@@ -15,6 +16,8 @@
 namespace data {
 
 class Session;
+struct CallJob;
+class UnitCalls;
 struct RemoteToken;
 
 // The call that tells the server who works on a connection: a login lookup with the logged-in
@@ -125,6 +128,26 @@ public:
     // trip instead of one per row); all or nothing.
     void callMany(const ProcDef &def, const QVector<QVector<QVariant>> &rows);
 
+    // ---- Without waiting: the call goes to the link's thread and its answer comes back to done
+    // as a queued call on the event loop (see PendingCall); a failure is in the PendingCall's
+    // error() when finished() comes. context owns the PendingCall; once it is gone nothing comes
+    // back. Not inside a UnitOfWork.
+    PendingCall *callAsync(const ProcDef &def, const QVector<QVariant> &inputs, QObject *context,
+                           std::function<void(Rows)> done);
+    // Like callHead(): the rest of a long list stays on the server for fetchRestAsync().
+    PendingCall *callHeadAsync(const ProcDef &def, const QVector<QVariant> &inputs, QObject *context,
+                               std::function<void(Rows, std::shared_ptr<PendingRows>)> done);
+    PendingCall *fetchRestAsync(const std::shared_ptr<PendingRows> &rest, QObject *context,
+                                std::function<void(QVector<QVector<QVariant>>)> done);
+    PendingCall *callSelectsAsync(const QVector<Select> &calls, QObject *context,
+                                  std::function<void(QVector<Rows>)> done);
+    // A unit of work as one job: body makes its calls on the link's thread, in one transaction
+    // that is committed when body returns and rolled back when it throws. After another user's
+    // concurrent change the whole unit runs again, so body must be safe to run again; a cancel
+    // stops it between calls too.
+    PendingCall *workAsync(const QString &what, std::function<void(UnitCalls &)> body, QObject *context,
+                           std::function<void()> done);
+
     // Milliseconds a call may take before it is cancelled (the settings' Timeout by default).
     void setDeadline(int ms) { m_deadlineMs = ms; }
     int deadline() const { return m_deadlineMs; }
@@ -138,8 +161,36 @@ public:
 
 private:
     friend class UnitOfWork;
+    friend class PendingCall;
     void beginWork();
     void endWork(bool commit);
+
+    // A call that takes longer lets the window repaint while it waits; after kBusyAfterMs the
+    // application is told to show that it is busy.
+    static constexpr int kRepaintAfterMs = 250;
+    static constexpr int kBusyAfterMs = 500;
+    // At the deadline the server is asked to cancel the call; a server that still works stops it
+    // within moments. One that does not answer (frozen, cut off) gets the link closed
+    // kCloseAfterMs later, and the call is given up kGiveUpAfterMs after the deadline whatever
+    // happens.
+    static constexpr int kCloseAfterMs = 500;
+    static constexpr int kGiveUpAfterMs = 1500;
+
+    // Throws when no call may start now.
+    void checkCanCall() const;
+    // Queues job on the link's thread, attaching and binding first when needed.
+    std::shared_ptr<CallJob> post(std::function<void(Session &)> job, std::function<void()> notify = {});
+    qint64 callDeadlineMs() const;
+    DbError timeoutError(const QString &what, bool commits) const;
+    // Gives the link up (a unit in progress is then broken).
+    void breakLink();
+    // Throws the job's failure as the user reads it (or the timeout when it was given up) and
+    // renews the link when the failure or a lingering cancel calls for it.
+    void conclude(const QString &what, const std::shared_ptr<Session> &s,
+                  const std::shared_ptr<CallJob> &task, int phase, bool commits);
+    PendingCall *submit(const QString &what, bool commits, QObject *context,
+                        std::function<void(Session &, const std::atomic<bool> &cancelled)> job,
+                        std::function<void()> deliver);
 
     // Runs job on the session's thread within the deadline; translates engine errors. commits: the
     // job may make a write lasting (so a timeout leaves the user unsure whether it was saved).
@@ -158,12 +209,24 @@ private:
     Mode m_mode = Mode::Persistent;
     int m_deadlineMs = 15000;
     int m_calling = 0;
+    int m_pending = 0; // calls made without waiting and not answered yet
     Binding m_binding;
     enum class Work { None, Active, Broken } m_work = Work::None;
     QTimer m_flushTimer;
     // The end of the action under way (CallBudget): its retries share one deadline.
     QDeadlineTimer m_callDeadline{QDeadlineTimer::Forever};
     friend class CallBudget;
+};
+
+// The calls of a unit of work submitted as one job (Connection::workAsync), on the link's thread.
+class UnitCalls
+{
+public:
+    virtual ~UnitCalls() = default;
+    virtual Connection::Rows call(const ProcDef &def, const QVector<QVariant> &inputs) = 0;
+    // A procedure of the club's catalogue by its name.
+    Connection::Rows call(const QString &procName, const QVector<QVariant> &inputs);
+    virtual void callMany(const ProcDef &def, const QVector<QVector<QVariant>> &rows) = 0;
 };
 
 // While one lives, the connection's calls share one deadline: an action with its retries (after

@@ -20,6 +20,7 @@ public:
         Conflict,   // another user kept changing the same rows; retried, still in the way
         Refused,    // the server's own checks refused the call (rights, values, a closed competition)
         NotFound,   // the row was deleted by someone else in the meantime
+        Cancelled,  // the user cancelled the call; nothing of it was stored (never on the wire)
     };
 
     DbError(const QString &message, Kind kind, QList<qint64> codes = {}, QString detail = {})

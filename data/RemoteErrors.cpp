@@ -78,6 +78,9 @@ DbError failureError(const vorn::gate::v1::Failure &f, const ConnectionSettings 
         if (message.isEmpty())
             message = QStringLiteral("이미 삭제된 자료입니다. 목록을 새로 고칩니다.");
         break;
+    case DbError::Kind::Cancelled: // never sent: a failure the service does not know
+        message = serverFailedText();
+        break;
     }
     DbError e(message, said.kind(), said.codes(), detail);
     e.setServerException(said.serverException());

@@ -113,6 +113,16 @@ QVector<Connection::Rows> Session::callSelects(const QVector<Connection::Select>
     return out;
 }
 
+DbError Session::caught()
+{
+    const std::exception_ptr e = translateCurrent();
+    try {
+        std::rethrow_exception(e);
+    } catch (const DbError &error) {
+        return error;
+    }
+}
+
 void Session::start()
 {
     Threads &t = threads();
@@ -139,6 +149,13 @@ DbError Session::endingError()
                    DbError::Kind::Connection);
 }
 
+DbError Session::cancelledError(bool commits)
+{
+    return DbError(commits ? QStringLiteral("저장을 취소했습니다. 아무것도 저장되지 않았습니다.")
+                           : QStringLiteral("취소했습니다."),
+                   DbError::Kind::Cancelled);
+}
+
 bool Session::ending()
 {
     return threads().ending.load();
@@ -149,10 +166,11 @@ void Session::joinAll()
     threads().joinAll();
 }
 
-std::shared_ptr<Session::Job> Session::post(std::function<void()> fn)
+std::shared_ptr<Session::Job> Session::post(std::function<void()> fn, std::function<void()> notify)
 {
     auto job = std::make_shared<Job>();
     job->fn = std::move(fn);
+    job->notify = std::move(notify);
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(job);
@@ -194,6 +212,8 @@ void Session::loop()
             // Nothing new reaches the other side once the program is ending.
             if (ending())
                 throw endingError();
+            if (job->skip)
+                throw cancelledError(false);
             job->fn();
         } catch (...) {
             job->error = translateCurrent();
@@ -204,6 +224,8 @@ void Session::loop()
             job->done = true;
         }
         job->cv.notify_all();
+        if (job->notify)
+            job->notify();
     }
     bool graceful;
     {

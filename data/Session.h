@@ -13,6 +13,26 @@
 
 namespace data {
 
+// One job on a session's thread, waited for by whoever posted it.
+struct CallJob
+{
+    std::function<void()> fn;
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::exception_ptr error;
+    // Set before the job starts: it ends as cancelled without running.
+    std::atomic<bool> skip{false};
+    // Called on the session's thread once the job is done (an answer waited for elsewhere).
+    std::function<void()> notify;
+
+    bool wait(int ms)
+    {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done; });
+    }
+};
+
 // The link behind a Connection and the thread that talks to it: an attachment to Firebird
 // (FbSession) or to the association's service (RemoteSession). Everything on the link runs on
 // the session's own thread through post(); only cancel() is called from outside.
@@ -23,27 +43,14 @@ public:
     // Raise: ask the other side to stop the running call. Abort: close the link at once.
     enum class Cancel { Raise, Abort };
 
-    struct Job
-    {
-        std::function<void()> fn;
-        std::mutex m;
-        std::condition_variable cv;
-        bool done = false;
-        std::exception_ptr error;
-
-        bool wait(int ms)
-        {
-            std::unique_lock lock(m);
-            return cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done; });
-        }
-    };
+    using Job = CallJob;
 
     virtual ~Session() = default;
 
     // Starts the session's thread; call once, right after construction. The thread is joined by
     // endAll() or, once it has ended, by the next start().
     void start();
-    std::shared_ptr<Job> post(std::function<void()> fn);
+    std::shared_ptr<Job> post(std::function<void()> fn, std::function<void()> notify = {});
     // Ends the thread once the queued jobs are done; graceful: commit and detach first.
     void stop(bool graceful);
     bool waitFinished(int ms);
@@ -55,6 +62,8 @@ public:
     static bool ending();
     // What a call that did not run because of it reports.
     static DbError endingError();
+    // What a call cancelled by its user reports; commits: it would have stored something.
+    static DbError cancelledError(bool commits);
     // Joins every session thread, after endAllCalls(); nothing may use a session afterwards. A
     // thread still stuck after a few seconds is left to the process's end.
     static void joinAll();
@@ -86,6 +95,10 @@ public:
     virtual bool hasTransaction(Tra kind) const = 0;
     // Forgets the link. graceful: finish the pending work and say goodbye to the other side.
     virtual void drop(bool graceful) = 0;
+
+    // The exception being handled as the DbError the user reads (call only inside a catch block,
+    // on the session's thread); an exception that is no database failure is rethrown.
+    DbError caught();
 
 protected:
     // Turns the exception a job threw into a DbError (called inside the catch handler).

@@ -3,6 +3,9 @@
 #include "common/EntryKey.h"
 #include "data/DbError.h"
 
+#include <QPointer>
+#include <QTimer>
+
 namespace data {
 
 StoredProc::StoredProc(Connection *connection, const QString &procName, QObject *parent)
@@ -79,11 +82,7 @@ void StoredProc::run()
                      : m_connection->call(*m_def, m_inputs);
     } catch (...) {
         m_fetching = false;
-        emit aboutToRefresh();
-        m_rows.clear();
-        m_row = 0;
-        m_open = false;
-        emit refreshed();
+        failLoad();
         throw;
     }
     m_fetching = false;
@@ -92,14 +91,183 @@ void StoredProc::run()
     // Set before the views hear of the rows, so they know more are coming.
     m_rest = std::move(rest);
     take(std::move(result));
-    if (m_rest) {
-        m_connection->afterCalls(this, [this, load = m_load] {
-            if (load == m_load)
-                complete();
-        });
-    } else {
+    if (m_rest)
+        fetchRestLater();
+    else
         emit completed();
+}
+
+void StoredProc::failLoad()
+{
+    emit aboutToRefresh();
+    m_rows.clear();
+    m_row = 0;
+    m_open = false;
+    emit refreshed();
+}
+
+void StoredProc::fetchRestLater()
+{
+    // Once the first rows are painted; a getter that needs every row fetches them at once.
+    QTimer::singleShot(0, this, [this, load = m_load] {
+        if (load != m_load || !m_rest)
+            return;
+        const std::shared_ptr<PendingRows> rest = std::move(m_rest);
+        m_rest.reset();
+        m_fetching = true;
+        PendingCall *call =
+            m_connection->fetchRestAsync(rest, this, [this, load](QVector<QVector<QVariant>> more) {
+                if (load != m_load)
+                    return;
+                m_appending = true;
+                emit aboutToRefresh();
+                m_rows += more;
+                m_eof = false;
+                emit refreshed();
+                m_appending = false;
+            });
+        connect(call, &PendingCall::finished, this, [this, call, load] {
+            m_fetching = false;
+            if (load != m_load)
+                return;
+            if (const auto &e = call->error()) {
+                // Half a list would show wrong totals and numbers: nothing is shown instead.
+                failLoad();
+                emit currentRowChanged(-1);
+                emit restFailed(e->message());
+                return;
+            }
+            emit completed();
+        });
+    });
+}
+
+PendingCall *StoredProc::requeryAsync(QObject *context, std::function<void()> done)
+{
+    if (!m_connection)
+        throw DbError(QStringLiteral("%1: 연결이 지정되지 않았습니다.").arg(objectName()),
+                      DbError::Kind::Input);
+    if (m_def->kind != ProcKind::Select)
+        throw DbError(QStringLiteral("%1은(는) 결과를 돌려주지 않는 프로시저입니다.").arg(objectName()),
+                      DbError::Kind::Input);
+    dropRest();
+    const quint64 load = ++m_load;
+    m_fetching = true;
+    const QString key = cacheKey();
+    const bool caching = !m_cache.isEmpty() || m_caching;
+    PendingCall *call =
+        m_connection->callHeadAsync(*m_def, m_inputs, context,
+                                    [this, load, key, caching, done = std::move(done)](
+                                        Connection::Rows rows, std::shared_ptr<PendingRows> rest) {
+                                        if (load != m_load) {
+                                            Connection::dropRest(rest);
+                                            return;
+                                        }
+                                        m_fetching = false;
+                                        if (caching && !rest)
+                                            m_cache.insert(key, rows);
+                                        m_rest = std::move(rest);
+                                        take(std::move(rows));
+                                        if (m_rest)
+                                            fetchRestLater();
+                                        else
+                                            emit completed();
+                                        if (done)
+                                            done();
+                                    });
+    connect(call, &PendingCall::finished, this, [this, call, load] {
+        if (load != m_load || !call->error())
+            return;
+        m_fetching = false;
+        failLoad();
+    });
+    return call;
+}
+
+PendingCall *StoredProc::requeryTogetherAsync(const QList<StoredProc *> &procs, QObject *context,
+                                              std::function<void()> done)
+{
+    if (procs.isEmpty())
+        throw DbError(QStringLiteral("함께 읽을 조회가 없습니다."), DbError::Kind::Input);
+    Connection *connection = procs.first()->m_connection;
+    QVector<Connection::Select> calls;
+    QStringList keys;
+    QVector<quint64> loads;
+    for (StoredProc *p : procs) {
+        if (!p->m_connection || p->m_connection != connection)
+            throw DbError(QStringLiteral("%1: 함께 읽는 조회는 같은 연결이어야 합니다.").arg(p->objectName()),
+                          DbError::Kind::Input);
+        calls << Connection::Select{p->m_def, p->m_inputs};
+        keys << p->cacheKey();
+        loads << p->m_load;
     }
+    QList<QPointer<StoredProc>> targets;
+    for (StoredProc *p : procs)
+        targets << p;
+    return connection->callSelectsAsync(
+        calls, context, [targets, keys, loads, done = std::move(done)](QVector<Connection::Rows> results) {
+            for (int i = 0; i < targets.size(); ++i) {
+                StoredProc *p = targets[i];
+                if (!p)
+                    continue;
+                p->m_cache.insert(keys[i], results[i]);
+                // Loaded meanwhile, or asked for other inputs since: what it has now is newer.
+                if (p->m_load != loads[i] || p->cacheKey() != keys[i])
+                    continue;
+                p->dropRest();
+                ++p->m_load;
+                p->take(std::move(results[i]));
+                emit p->completed();
+            }
+            if (done)
+                done();
+        });
+}
+
+PendingCall *StoredProc::executeAsync(QObject *context, std::function<void()> done, const QString &keyInput)
+{
+    if (!m_connection)
+        throw DbError(QStringLiteral("%1: 연결이 지정되지 않았습니다.").arg(objectName()),
+                      DbError::Kind::Input);
+    if (keyInput.isEmpty())
+        return m_connection->callAsync(*m_def, m_inputs, context, [done = std::move(done)](Connection::Rows) {
+            if (done)
+                done();
+        });
+    // A key another client took meanwhile: a fresh one, and the same call again, in the one job.
+    int keyIndex = -1;
+    for (std::size_t i = 0; i < m_def->inputs.size(); ++i)
+        if (keyInput.compare(QLatin1String(m_def->inputs[i].name), Qt::CaseInsensitive) == 0)
+            keyIndex = int(i);
+    if (keyIndex < 0)
+        throw DbError(QStringLiteral("%1에 입력 항목 %2이(가) 없습니다.").arg(objectName(), keyInput),
+                      DbError::Kind::Input);
+    auto usedKey = std::make_shared<QVariant>();
+    const ProcDef *def = m_def;
+    PendingCall *call = m_connection->workAsync(
+        QLatin1String(def->name),
+        [def, inputs = m_inputs, keyIndex, usedKey](UnitCalls &unit) mutable {
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    unit.call(*def, inputs);
+                    *usedKey = inputs[keyIndex];
+                    return;
+                } catch (const DbError &e) {
+                    const bool keyTaken =
+                        e.isDuplicateKey() && e.constraint().endsWith(QLatin1String("_GUID"));
+                    if (!keyTaken || attempt >= 3)
+                        throw;
+                    inputs[keyIndex] = EntryGuid();
+                }
+            }
+        },
+        context,
+        [this, keyIndex, usedKey, done = std::move(done)] {
+            m_inputs[keyIndex] = *usedKey;
+            if (done)
+                done();
+        });
+    return call;
 }
 
 void StoredProc::complete()
@@ -118,11 +286,7 @@ void StoredProc::complete()
         if (load != m_load)
             return; // loaded again meanwhile
         // Half a list would show wrong totals and numbers: nothing is shown instead.
-        emit aboutToRefresh();
-        m_rows.clear();
-        m_row = 0;
-        m_open = false;
-        emit refreshed();
+        failLoad();
         emit currentRowChanged(-1);
         emit restFailed(e.message());
         return;

@@ -46,6 +46,18 @@ public:
     // requeryCached() then gives again for the same inputs. When the request fails none of them
     // changes.
     static void requeryTogether(const QList<StoredProc *> &procs);
+    // ---- Without waiting (Connection::callAsync): the rows shown stay until the answer replaces
+    // them, then done runs. A failure leaves the set empty and is in the PendingCall's error().
+    // A later load makes an earlier one's answer void.
+    PendingCall *requeryAsync(QObject *context, std::function<void()> done = {});
+    // requeryTogether() without waiting.
+    static PendingCall *requeryTogetherAsync(const QList<StoredProc *> &procs, QObject *context,
+                                             std::function<void()> done = {});
+    // Executes a procedure that returns nothing, without waiting; with keyInput like
+    // executeWithFreshKey().
+    PendingCall *executeAsync(QObject *context, std::function<void()> done = {},
+                              const QString &keyInput = {});
+
     // Shows rows this procedure gave earlier elsewhere (another window's copy) as its answer,
     // without a call.
     void showRows(Connection::Rows rows);
@@ -125,6 +137,10 @@ private:
 
     QString cacheKey() const;
     void take(Connection::Rows result);
+    // Empties the set after a failed load.
+    void failLoad();
+    // Fetches the rest of a long list once the first rows are on screen.
+    void fetchRestLater();
     void need() const
     {
         if (m_rest)
