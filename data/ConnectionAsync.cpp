@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <mutex>
+
 namespace data {
 
 namespace {
@@ -77,6 +79,44 @@ private:
     const std::atomic<bool> &m_cancelled;
 };
 
+// Where the links' threads post their answers: an object of the event loop's thread that tells
+// them, under a lock, when it is gone (the program ending before its links).
+class Mailbox : public QObject
+{
+public:
+    static void post(std::function<void()> fn)
+    {
+        std::lock_guard lock(mutex());
+        if (instance())
+            QMetaObject::invokeMethod(instance(), std::move(fn), Qt::QueuedConnection);
+    }
+    // On the event loop's thread, before the first call.
+    static void ensure()
+    {
+        std::lock_guard lock(mutex());
+        if (!instance() && QCoreApplication::instance())
+            instance() = new Mailbox(QCoreApplication::instance());
+    }
+    ~Mailbox() override
+    {
+        std::lock_guard lock(mutex());
+        instance() = nullptr;
+    }
+
+private:
+    using QObject::QObject;
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static Mailbox *&instance()
+    {
+        static Mailbox *box = nullptr;
+        return box;
+    }
+};
+
 } // namespace
 
 Connection::Rows UnitCalls::call(const QString &procName, const QVector<QVariant> &inputs)
@@ -141,6 +181,18 @@ void PendingCall::cancel()
         m_session->cancel(Session::Cancel::Raise);
         m_timer.start(Connection::kCloseAfterMs);
     }
+}
+
+void PendingCall::finishNow()
+{
+    if (m_finished || !m_task)
+        return;
+    const qint64 limit = m_deadlineMs + Connection::kGiveUpAfterMs;
+    if (!m_task->wait(int(std::min<qint64>(limit, std::numeric_limits<int>::max())))) {
+        m_session->cancel(Session::Cancel::Abort);
+        m_phase = 3;
+    }
+    answered();
 }
 
 void PendingCall::answered()
@@ -219,15 +271,13 @@ PendingCall *Connection::submit(const QString &what, bool commits, QObject *cont
     std::shared_ptr<Session> s = session();
     const QPointer<PendingCall> back(pending);
     const std::shared_ptr<std::atomic<bool>> cancelled = pending->m_cancel;
+    Mailbox::ensure();
     auto task = post([job = std::move(job), cancelled](Session &self) { job(self, *cancelled); },
                      [back] {
-                         QMetaObject::invokeMethod(
-                             QCoreApplication::instance(),
-                             [back] {
-                                 if (back)
-                                     back->answered();
-                             },
-                             Qt::QueuedConnection);
+                         Mailbox::post([back] {
+                             if (back)
+                                 back->answered();
+                         });
                      });
     pending->start(std::move(s), std::move(task), m_deadlineMs, std::move(deliver));
     return pending;

@@ -40,6 +40,9 @@ public:
     // keeps its answer: what was stored is reported as stored.
     void cancel();
     bool isCancelling() const { return m_cancel->load(); }
+    // Waits here for the answer, within the call's deadline, and hands it over at once: for code
+    // that cannot go on without it (a getter that needs every row of a list).
+    void finishNow();
 
 signals:
     void finished();

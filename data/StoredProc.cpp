@@ -115,29 +115,28 @@ void StoredProc::fetchRestLater()
         const std::shared_ptr<PendingRows> rest = std::move(m_rest);
         m_rest.reset();
         m_fetching = true;
-        PendingCall *call =
+        PendingCall *call = m_restCall =
             m_connection->fetchRestAsync(rest, this, [this, load](QVector<QVector<QVariant>> more) {
                 if (load != m_load)
                     return;
+                // Complete before the views hear of it: the sums under the grid wait for this.
+                m_fetching = false;
                 m_appending = true;
                 emit aboutToRefresh();
                 m_rows += more;
                 m_eof = false;
                 emit refreshed();
                 m_appending = false;
+                emit completed();
             });
         connect(call, &PendingCall::finished, this, [this, call, load] {
+            if (load != m_load || !call->error())
+                return;
             m_fetching = false;
-            if (load != m_load)
-                return;
-            if (const auto &e = call->error()) {
-                // Half a list would show wrong totals and numbers: nothing is shown instead.
-                failLoad();
-                emit currentRowChanged(-1);
-                emit restFailed(e->message());
-                return;
-            }
-            emit completed();
+            // Half a list would show wrong totals and numbers: nothing is shown instead.
+            failLoad();
+            emit currentRowChanged(-1);
+            emit restFailed(call->error()->message());
         });
     });
 }
@@ -155,26 +154,27 @@ PendingCall *StoredProc::requeryAsync(QObject *context, std::function<void()> do
     m_fetching = true;
     const QString key = cacheKey();
     const bool caching = !m_cache.isEmpty() || m_caching;
-    PendingCall *call =
-        m_connection->callHeadAsync(*m_def, m_inputs, context,
-                                    [this, load, key, caching, done = std::move(done)](
-                                        Connection::Rows rows, std::shared_ptr<PendingRows> rest) {
-                                        if (load != m_load) {
-                                            Connection::dropRest(rest);
-                                            return;
-                                        }
-                                        m_fetching = false;
-                                        if (caching && !rest)
-                                            m_cache.insert(key, rows);
-                                        m_rest = std::move(rest);
-                                        take(std::move(rows));
-                                        if (m_rest)
-                                            fetchRestLater();
-                                        else
-                                            emit completed();
-                                        if (done)
-                                            done();
-                                    });
+    PendingCall *call = m_connection->callHeadAsync(
+        *m_def, m_inputs, context,
+        [this, self = QPointer<StoredProc>(this), load, key, caching,
+         done = std::move(done)](Connection::Rows rows, std::shared_ptr<PendingRows> rest) {
+            // The answer goes to the caller; the rows to a set still there.
+            if (!self || load != m_load) {
+                Connection::dropRest(rest);
+                return;
+            }
+            m_fetching = false;
+            if (caching && !rest)
+                m_cache.insert(key, rows);
+            m_rest = std::move(rest);
+            take(std::move(rows));
+            if (m_rest)
+                fetchRestLater();
+            else
+                emit completed();
+            if (done)
+                done();
+        });
     connect(call, &PendingCall::finished, this, [this, call, load] {
         if (load != m_load || !call->error())
             return;
@@ -262,8 +262,9 @@ PendingCall *StoredProc::executeAsync(QObject *context, std::function<void()> do
             }
         },
         context,
-        [this, keyIndex, usedKey, done = std::move(done)] {
-            m_inputs[keyIndex] = *usedKey;
+        [this, self = QPointer<StoredProc>(this), keyIndex, usedKey, done = std::move(done)] {
+            if (self)
+                m_inputs[keyIndex] = *usedKey;
             if (done)
                 done();
         });

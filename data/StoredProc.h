@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 #include <QVector>
 
@@ -145,6 +146,8 @@ private:
     {
         if (m_rest)
             const_cast<StoredProc *>(this)->complete();
+        else if (m_restCall)
+            m_restCall->finishNow();
     }
     void dropRest();
 
@@ -163,7 +166,8 @@ private:
     bool m_appending = false;
     bool m_fetching = false; // a call for rows is waiting (the window may repaint meanwhile)
     std::shared_ptr<PendingRows> m_rest;
-    quint64 m_load = 0; // counts the loads, so a late fetch of an old rest does nothing
+    QPointer<PendingCall> m_restCall; // the rest of a long list on its way
+    quint64 m_load = 0;               // counts the loads, so a late fetch of an old rest does nothing
 };
 
 } // namespace data

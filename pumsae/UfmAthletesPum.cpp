@@ -11,6 +11,7 @@
 #include "pumsae/UPumsaeFee.h"
 #include "pumsae/UPumsaeReceipt.h"
 #include "pumsae/UfmAthletePumEdit.h"
+#include "widgets/BusyCover.h"
 #include "widgets/MessageService.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/ResultGrid.h"
@@ -228,24 +229,35 @@ void TfmAthletesPum::takeCompetRow()
 
 void TfmAthletesPum::FormShow()
 {
+    const auto failed = [this](const data::DbError &e) {
+        openingFailed();
+        if (e.kind() != data::DbError::Kind::Cancelled)
+            throw e;
+    };
+    const auto centerShown = [this] {
+        gridCenter->focusRow(0);
+        CurSchoolId = gridCenter->focusedValue(QStringLiteral("ID")).toInt();
+        ApplyCompetStatus();
+        LoadAthleteList(CurCompetId, CurSchoolId);
+        IS_OPENED = true;
+    };
     data::StoredProc &compet = DataModule1->proc(QStringLiteral("COMPETITIONS_SEL_SHOW"));
-    compet.requery();
-    gridCompet->focusRow(0);
-    takeCompetRow();
-
-    REGISTED_CENTER_SEL_SEARCH->setParam(QStringLiteral("NAME"), LoginName);
-    REGISTED_CENTER_SEL_SEARCH->setParam(QStringLiteral("JUMIN"), LoginBirth);
-    // The dojang as the login found it: the login lookup is not run again.
-    if (!CenterRows.isEmpty())
-        REGISTED_CENTER_SEL_SEARCH->showRows({CenterColumns, CenterRows});
-    else
-        REGISTED_CENTER_SEL_SEARCH->requery();
-    gridCenter->focusRow(0);
-    CurSchoolId = gridCenter->focusedValue(QStringLiteral("ID")).toInt();
-
-    ApplyCompetStatus();
-    LoadAthleteList(CurCompetId, CurSchoolId);
-    IS_OPENED = true;
+    watch(compet.requeryAsync(this,
+                              [this, failed, centerShown] {
+                                  gridCompet->focusRow(0);
+                                  takeCompetRow();
+                                  REGISTED_CENTER_SEL_SEARCH->setParam(QStringLiteral("NAME"), LoginName);
+                                  REGISTED_CENTER_SEL_SEARCH->setParam(QStringLiteral("JUMIN"), LoginBirth);
+                                  // The dojang as the login found it: the login lookup is not run again.
+                                  if (!CenterRows.isEmpty()) {
+                                      REGISTED_CENTER_SEL_SEARCH->showRows({CenterColumns, CenterRows});
+                                      centerShown();
+                                  } else {
+                                      watch(REGISTED_CENTER_SEL_SEARCH->requeryAsync(this, centerShown),
+                                            Busy::loading(), failed);
+                                  }
+                              }),
+          Busy::loading(), failed);
 }
 
 void TfmAthletesPum::gridCompetFocusedRecordChanged()
@@ -267,21 +279,11 @@ void TfmAthletesPum::gridCenterFocusedRecordChanged()
 
 void TfmAthletesPum::gridAthleteFocusedRecordChanged()
 {
+    // While the list is being read the focus follows its rows: the members wait for the list.
     if (m_listLoading)
-        loadTeamMembersAfterList();
+        m_membersDeferred = true;
     else
         LoadTeamMembers();
-}
-
-void TfmAthletesPum::loadTeamMembersAfterList()
-{
-    if (m_membersDeferred)
-        return;
-    m_membersDeferred = true;
-    DataModule1->UniConnection1->afterCalls(this, SlotGuard::guarded([this] {
-                                                m_membersDeferred = false;
-                                                LoadTeamMembers();
-                                            }));
 }
 
 void TfmAthletesPum::LoadAthleteList(int competId, int centerId)
@@ -291,12 +293,26 @@ void TfmAthletesPum::LoadAthleteList(int competId, int centerId)
     RefreshList();
 }
 
-void TfmAthletesPum::RefreshList()
+void TfmAthletesPum::RefreshList(std::function<void()> then)
 {
     // Members are fetched again for what the new list holds: another client may have changed them.
     APPLIED_TEAM_ATHLETE_SEL->clearCache();
-    const QScopedValueRollback<bool> loading(m_listLoading, true);
-    loadAthletes([this] { APPLIED_ATHLETE2_SEL->requery(); }, gridCenter, gridAthlete);
+    m_listLoading = true;
+    loadAthletes(
+        APPLIED_ATHLETE2_SEL, gridCenter,
+        [this, then = std::move(then)] {
+            m_listLoading = false;
+            if (std::exchange(m_membersDeferred, false))
+                LoadTeamMembers();
+            if (then)
+                then();
+        },
+        [this] {
+            // No list, no members: nothing stale stays on screen.
+            m_listLoading = false;
+            m_membersDeferred = false;
+            APPLIED_TEAM_ATHLETE_SEL->close();
+        });
 }
 
 void TfmAthletesPum::ApplyCompetStatus()
@@ -325,9 +341,10 @@ bool TfmAthletesPum::savedAndShown(const std::function<void()> &save, bool indiv
 {
     if (!savedInUnit(save, individual, refusal))
         return false;
-    RefreshList();
-    if (!gridAthlete->locate(field, key()) && fallbackRow >= 0)
-        gridAthlete->focusRow(fallbackRow);
+    RefreshList([this, field, value = key(), fallbackRow] {
+        if (!gridAthlete->locate(field, value) && fallbackRow >= 0)
+            gridAthlete->focusRow(fallbackRow);
+    });
     return true;
 }
 

@@ -57,7 +57,7 @@ private:
     void buildLayout();
     void LoadAthleteList(int competId, int centerId);
     // Runs the list again with its inputs and recomputes the fee; the member cache starts over.
-    void RefreshList() override;
+    void RefreshList(std::function<void()> then = {}) override;
     // Runs a save as one unit; false when refused (EntryListWindow::saved).
     bool savedInUnit(const std::function<void()> &save, bool individual, QString *refusal = nullptr);
     // Runs an add or edit as one unit; when it is stored, shows the list anew with the focus on
@@ -72,7 +72,6 @@ private:
     void LoadTeamMembers();
     // The focused team's members once no call is waiting: after a list has loaded, the user sees
     // the list without waiting for them.
-    void loadTeamMembersAfterList();
     void takeCompetRow();
     int runEditor(TfmAthletePumEdit &editor);
     // Inserts the editor's complete member rows under a team entry's key.

@@ -8,6 +8,7 @@
 #include "data/UDataModule1.h"
 #include "sparring/UEntryConfirm.h"
 #include "sparring/UfmAthleteEdit.h"
+#include "widgets/BusyCover.h"
 #include "widgets/MessageService.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/ResultGrid.h"
@@ -232,12 +233,20 @@ void TfmAthletes::closeEvent(QCloseEvent *event)
         IS_OPENED = false;
 }
 
-void TfmAthletes::openCompetitions(const QList<data::StoredProc *> &with)
+void TfmAthletes::openCompetitions(const QList<data::StoredProc *> &with, std::function<void()> then)
 {
     data::StoredProc &compet = DataModule1->proc(QStringLiteral("COMPETITIONS_SEL_SHOW"));
-    data::StoredProc::requeryTogether(QList<data::StoredProc *>{&compet} + with);
-    compet.first();
-    takeCompetition();
+    watch(data::StoredProc::requeryTogetherAsync(QList<data::StoredProc *>{&compet} + with, this,
+                                                 [this, &compet, then = std::move(then)] {
+                                                     compet.first();
+                                                     takeCompetition();
+                                                     then();
+                                                 }),
+          Busy::loading(), [this](const data::DbError &e) {
+              openingFailed();
+              if (e.kind() != data::DbError::Kind::Cancelled)
+                  throw e;
+          });
 }
 
 void TfmAthletes::FormShow()
@@ -245,13 +254,14 @@ void TfmAthletes::FormShow()
     data::StoredProc &schools = DataModule1->proc(QStringLiteral("DIRECTORS_ASSIGNSCHOOL_SEL"));
     schools.setParam(QStringLiteral("REG_YEAR"), RegYear);
     schools.setParam(QStringLiteral("DIR_ID"), DirectorId);
-    openCompetitions({&schools});
-    schools.first();
-    const bool any = schools.recordCount() > 0;
-    CurAssignDirectorId = any ? schools.fieldInt(QStringLiteral("DIRECTOR_ID")) : 0;
-    CurSchoolId = any ? schools.fieldInt(QStringLiteral("SCHOOL_ID")) : 0;
-    LoadAthleteList(CurCompetId, CurAssignDirectorId, CurSchoolId);
-    IS_OPENED = true;
+    openCompetitions({&schools}, [this, &schools] {
+        schools.first();
+        const bool any = schools.recordCount() > 0;
+        CurAssignDirectorId = any ? schools.fieldInt(QStringLiteral("DIRECTOR_ID")) : 0;
+        CurSchoolId = any ? schools.fieldInt(QStringLiteral("SCHOOL_ID")) : 0;
+        LoadAthleteList(CurCompetId, CurAssignDirectorId, CurSchoolId);
+        IS_OPENED = true;
+    });
 }
 
 void TfmAthletes::gridCompetFocusedRecordChanged()
@@ -273,18 +283,18 @@ void TfmAthletes::gridSchoolFocusedRecordChanged()
     LoadAthleteList(CurCompetId, CurAssignDirectorId, CurSchoolId);
 }
 
-void TfmAthletes::LoadAthleteList(int competId, int directorId, int schoolId)
+void TfmAthletes::LoadAthleteList(int competId, int directorId, int schoolId, std::function<void()> then)
 {
     data::StoredProc &list = DataModule1->proc(QStringLiteral("APPLIED_ATHLETE_SEL"));
     list.setParam(QStringLiteral("COMPET"), competId);
     list.setParam(QStringLiteral("DIRECTOR"), directorId);
     list.setParam(QStringLiteral("SCHOOL"), schoolId);
-    loadAthletes([&list] { OpenOrRefresh(list); }, gridSchool, gridAthlete);
+    loadAthletes(&list, gridSchool, std::move(then));
 }
 
-void TfmAthletes::RefreshList()
+void TfmAthletes::RefreshList(std::function<void()> then)
 {
-    LoadAthleteList(CurCompetId, CurAssignDirectorId, CurSchoolId);
+    LoadAthleteList(CurCompetId, CurAssignDirectorId, CurSchoolId, std::move(then));
 }
 
 void TfmAthletes::ApplyCompetStatus()
@@ -358,8 +368,9 @@ void TfmAthletes::btnAthleteAddClick()
         ins.setParam(QStringLiteral("A_PRICE"), GetCategoryPrice(editor.categoryKey()));
         QString refusal;
         if (saved([&ins] { ins.executeWithFreshKey(QStringLiteral("A_GUID")); }, true, &refusal)) {
-            RefreshList();
-            gridAthlete->locate(QStringLiteral("A_GUID"), ins.param(QStringLiteral("A_GUID")));
+            RefreshList([this, key = ins.param(QStringLiteral("A_GUID"))] {
+                gridAthlete->locate(QStringLiteral("A_GUID"), key);
+            });
             return;
         }
         if (refusal.isEmpty())
@@ -399,8 +410,7 @@ void TfmAthletes::btnAthleteEditClick()
         upd.setParam(QStringLiteral("A_PRICE"), GetCategoryPrice(editor.categoryKey()));
         QString refusal;
         if (saved([&upd] { upd.execute(); }, true, &refusal)) {
-            RefreshList();
-            gridAthlete->locate(QStringLiteral("ID"), id);
+            RefreshList([this, id] { gridAthlete->locate(QStringLiteral("ID"), id); });
             return;
         }
         if (refusal.isEmpty())

@@ -39,7 +39,8 @@ public slots:
     void btnPrintClick();
 
 public:
-    void LoadAthleteList(int competId, int directorId, int schoolId);
+    // Without waiting; then runs once the rows are there.
+    void LoadAthleteList(int competId, int directorId, int schoolId, std::function<void()> then = {});
     void ApplyCompetStatus();
     double GetCategoryPrice(int categoryId);
 
@@ -50,9 +51,10 @@ protected:
     // A closed window (freed a moment later) no longer follows the shared lists: the window
     // opened in its place refreshes them, and this one must not load its entries again.
     void closeEvent(QCloseEvent *event) override;
-    // Opening steps 1 to 3: competitions, the three competition values, the caption. with: the
-    // window's other opening lookups (inputs set), read in the same request.
-    void openCompetitions(const QList<data::StoredProc *> &with = {});
+    // Opening steps 1 to 3, without waiting: competitions, the three competition values, the
+    // caption. with: the window's other opening lookups (inputs set), read in the same request;
+    // then runs once all are there. A failure closes the window.
+    void openCompetitions(const QList<data::StoredProc *> &with, std::function<void()> then);
     // The official an added entry belongs to.
     virtual int newEntryDirectorId() const;
     // "도장명:" on the printed confirmation.
@@ -65,7 +67,7 @@ private:
     // True (and the message shown) when the resident number is already entered in the competition.
     bool athleteExists(const QString &jumin);
     // Runs the list again with the current competition, official and school.
-    void RefreshList() override;
+    void RefreshList(std::function<void()> then = {}) override;
     // The focused competition into the session values and the header.
     void takeCompetition();
 

@@ -128,12 +128,13 @@ void TfmAthletesCenter::takeCenterIds()
 void TfmAthletesCenter::FormShow()
 {
     // The competitions and the dojang's team record in one request.
-    openCompetitions(centerLookups());
-    takeCenterIds();
-    LoadAthleteList(CurCompetId, CurAssignDirectorId, CurSchoolId);
-    IS_OPENED = true;
-    PanelMSG->setVisible(gridSchool->rowCount() == 0);
-    placePanel();
+    openCompetitions(centerLookups(), [this] {
+        takeCenterIds();
+        LoadAthleteList(CurCompetId, CurAssignDirectorId, CurSchoolId);
+        IS_OPENED = true;
+        PanelMSG->setVisible(gridSchool->rowCount() == 0);
+        placePanel();
+    });
 }
 
 void TfmAthletesCenter::gridSchoolFocusedRecordChanged()

@@ -204,14 +204,14 @@ data::PendingCall *watch(QWidget *window, data::PendingCall *call, const QString
         const auto &e = call->error();
         if (!e)
             return;
-        // A load given up by the user needs no message; a save does: it tells nothing was stored.
-        if (e->kind() == data::DbError::Kind::Cancelled && !call->commits())
-            return;
         const data::DbError error = *e;
         if (failed) {
             SlotGuard::guarded([&] { failed(error); })();
             return;
         }
+        // A load given up by the user needs no message; a save does: it tells nothing was stored.
+        if (error.kind() == data::DbError::Kind::Cancelled && !call->commits())
+            return;
         try {
             throw error;
         } catch (...) {

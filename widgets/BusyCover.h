@@ -59,7 +59,8 @@ namespace Busy {
 
 // Sends a window's call on its way: the window is covered while it waits, and a failure is told
 // like a slot's (a cancelled load silently, a cancelled save with its message) unless failed
-// handles it. done, given to the call itself, runs before the cover lifts.
+// handles it (what failed throws is told like a slot's). done, given to the call itself, runs before the
+// cover lifts.
 data::PendingCall *watch(QWidget *window, data::PendingCall *call, const QString &text,
                          std::function<void(const data::DbError &)> failed = {});
 

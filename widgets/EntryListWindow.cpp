@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
+#include "widgets/BusyCover.h"
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
 #include "widgets/SlotGuard.h"
@@ -14,7 +15,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -152,9 +155,13 @@ EntryListWindow::EntryListWindow(const QString &title, QWidget *parent) : QWidge
 void EntryListWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_shown) {
+    if (!m_shown && !event->spontaneous()) {
         m_shown = true;
-        SlotGuard::loadOrClose(this, [this] { FormShow(); });
+        // The first load starts once the window is on screen, never inside Qt's show handling.
+        QTimer::singleShot(0, this, [this] {
+            m_started = true;
+            SlotGuard::loadOrClose(this, [this] { FormShow(); });
+        });
     }
 }
 
@@ -210,25 +217,42 @@ bool EntryListWindow::mayChangeEntry(const ResultGrid *athletes, int status)
     return true;
 }
 
-void EntryListWindow::loadAthletes(const std::function<void()> &load, ResultGrid *ownerGrid,
-                                   ResultGrid *athletes)
+void EntryListWindow::watch(data::PendingCall *call, const QString &text,
+                            std::function<void(const data::DbError &)> failed)
 {
-    if (data::StoredProc *list = athletes->sourceModel()->proc()) {
-        list->setFetchInParts(true);
-        connect(list, &data::StoredProc::completed, this, &EntryListWindow::btnCalculateClick,
-                Qt::UniqueConnection);
-        connect(list, &data::StoredProc::restFailed, this, &EntryListWindow::btnCalculateClick,
-                Qt::UniqueConnection);
-    }
-    try {
-        load();
-    } catch (...) {
-        btnCalculateClick();
-        gridCompet->forgetFocus();
-        ownerGrid->forgetFocus();
-        throw;
-    }
-    btnCalculateClick();
+    ++m_pending;
+    connect(call, &data::PendingCall::finished, this, [this] { --m_pending; });
+    Busy::watch(this, call, text, std::move(failed));
+}
+
+void EntryListWindow::openingFailed()
+{
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void EntryListWindow::loadAthletes(data::StoredProc *list, ResultGrid *ownerGrid, std::function<void()> then,
+                                   std::function<void()> failed)
+{
+    list->setFetchInParts(true);
+    connect(list, &data::StoredProc::completed, this, &EntryListWindow::btnCalculateClick,
+            Qt::UniqueConnection);
+    connect(list, &data::StoredProc::restFailed, this, &EntryListWindow::btnCalculateClick,
+            Qt::UniqueConnection);
+    watch(list->requeryAsync(this,
+                             [this, then = std::move(then)] {
+                                 btnCalculateClick();
+                                 if (then)
+                                     then();
+                             }),
+          Busy::loading(), [this, ownerGrid, failed = std::move(failed)](const data::DbError &e) {
+              if (failed)
+                  failed();
+              btnCalculateClick();
+              gridCompet->forgetFocus();
+              ownerGrid->forgetFocus();
+              if (e.kind() != data::DbError::Kind::Cancelled)
+                  throw e;
+          });
 }
 
 void EntryListWindow::showDuplicate()

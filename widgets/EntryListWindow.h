@@ -4,6 +4,11 @@
 
 #include <functional>
 
+namespace data {
+class DbError;
+class PendingCall;
+class StoredProc;
+} // namespace data
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -27,8 +32,13 @@ public:
     QPushButton *btnAthleteDel = nullptr;
     QPushButton *btnPrint = nullptr;
 
+    // A load or save of the window's is waiting for the server (its cover lies over it).
+    bool isBusy() const { return m_pending > 0; }
+    // The first load has started and nothing of the window's waits for the server.
+    bool isIdle() const { return m_started && m_pending == 0; }
+
 public slots:
-    // Loads the lists; runs once, when the window is first shown.
+    // Loads the lists; runs once, right after the window is first shown.
     virtual void FormShow() = 0;
     void btnCloseClick();
     // Shows the fee of the listed entries.
@@ -56,12 +66,21 @@ protected:
     // and false after the message when the status takes no changes or the entry is paid.
     bool mayChangeEntry(const ResultGrid *athletes, int status);
 
-    // Shows the list again with its current inputs.
-    virtual void RefreshList() = 0;
-    // Runs the athletes' list (`athletes`) and shows its fee. A long list shows its first rows at
-    // once and the rest, with the fee, a moment later. When it fails, nothing stale stays on
-    // screen and choosing the same competition or `ownerGrid` row again loads it; the error goes on.
-    void loadAthletes(const std::function<void()> &load, ResultGrid *ownerGrid, ResultGrid *athletes);
+    // Shows the list again with its current inputs; then runs once the rows are there.
+    virtual void RefreshList(std::function<void()> then = {}) = 0;
+    // Runs the athletes' list (`list`) without waiting, and shows its fee;
+    // then runs once its rows are there. A long list shows its first rows at once and the rest,
+    // with the fee, a moment later. When it fails, nothing stale stays on screen, the error is
+    // told, and choosing the same competition or `ownerGrid` row again loads it.
+    // failed runs first when it fails.
+    void loadAthletes(data::StoredProc *list, ResultGrid *ownerGrid, std::function<void()> then = {},
+                      std::function<void()> failed = {});
+    // A call of the window's own on its way: the window is covered while it waits, and a failure
+    // is told (failed, when given, decides instead; it sees a cancelled load too).
+    void watch(data::PendingCall *call, const QString &text,
+               std::function<void(const data::DbError &)> failed = {});
+    // The first load failed: nothing to work on, the window closes.
+    void openingFailed();
     // "The same athlete is already entered."
     void showDuplicate();
     // Runs a save of entries. False, after a message, when the server refused it for a reason
@@ -79,4 +98,6 @@ private:
     QVBoxLayout *m_left = nullptr;
     QVBoxLayout *m_athletes = nullptr;
     bool m_shown = false;
+    bool m_started = false;
+    int m_pending = 0;
 };

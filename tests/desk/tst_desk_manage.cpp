@@ -14,6 +14,7 @@
 #include "support/DeskTabs.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/TestSession.h"
 #include "widgets/MessageService.h"
 #include "widgets/PhotoFrame.h"
 #include "widgets/ResultGrid.h"
@@ -110,6 +111,7 @@ class TestDeskManage : public QObject
         m_main = std::make_unique<TfmCompetMain>();
         m_main->show();
         QTest::mouseClick(m_main->findChild<QPushButton *>(QStringLiteral("btnRegFight")), Qt::LeftButton);
+        testsession::settleLists();
         return qobject_cast<TfmAthletes *>(m_main->ActiveWorkWindow());
     }
     // The officials of 2026 with the given school and approval filters chosen as a user does.

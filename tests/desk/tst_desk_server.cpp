@@ -23,6 +23,7 @@
 #include "support/SheetReader.h"
 #include "support/TestMain.h"
 #include "support/TestServer.h"
+#include "support/TestSession.h"
 #include "widgets/MessageService.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/ResultGrid.h"
@@ -96,6 +97,7 @@ class TestDeskServer : public QObject
             open->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::mouseClick(mainButton("btnRegFight"), Qt::LeftButton);
+        testsession::settleLists();
         return qobject_cast<TfmAthletes *>(m_main->ActiveWorkWindow());
     }
     QWidget *showTab(const QString &name) { return deskTab(*m_desk, name); }
@@ -125,6 +127,7 @@ class TestDeskServer : public QObject
             dlg->btnSave->click();
         });
         list->btnAthleteAddClick();
+        testsession::settle(*list);
         QVERIFY2(rec.shown.isEmpty(), qPrintable(rec.lastText()));
         QCOMPARE(list->gridAthlete->rowCount(), before + 1);
     }
@@ -368,6 +371,7 @@ private slots:
         }
         // The official's other school was not part of it.
         list->gridSchool->focusRow(1);
+        testsession::settle(*list);
         QCOMPARE(GlobalVars::CurSchoolId, 5);
         QCOMPARE(list->gridAthlete->rowCount(), 1);
         QCOMPARE(list->gridAthlete->value(0, QStringLiteral("A_PAYED")).toInt(), 0);

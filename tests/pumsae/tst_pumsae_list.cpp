@@ -7,6 +7,7 @@
 #include "pumsae/UfmAthletesPum.h"
 #include "support/DemoLogins.h"
 #include "support/TestMain.h"
+#include "support/TestSession.h"
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
 
@@ -113,9 +114,10 @@ class TestPumsaeList : public QObject
     {
         w = new TfmAthletesPum;
         w->resize(1200, 700);
-        w->show();
+        testsession::showLoaded(*w);
         if (competRow != 0)
             grid(w, "gridCompet")->focusRow(competRow);
+        testsession::settle(*w);
         return w;
     }
     ResultGrid *athletes() const { return w->athleteGrid(); }
@@ -154,9 +156,11 @@ private slots:
         QSignalSpy loads(entries, &data::StoredProc::refreshed);
         data::StoredProc &compet = fx.dm->proc(QStringLiteral("COMPETITIONS_SEL_SHOW"));
         compet.refresh();
+        testsession::settle(*w);
         QCOMPARE(loads.count(), 1); // an open window follows the shared competitions
         QVERIFY(w->close());
         compet.refresh();
+        QVERIFY(w->isIdle()); // no load of its own started
         QCOMPARE(loads.count(), 1);
     }
 
@@ -191,14 +195,17 @@ private slots:
         open();
         auto *add = w->findChild<QPushButton *>(QStringLiteral("btnAthleteAdd"));
         grid(w, "gridCompet")->focusRow(4); // status 2
+        testsession::settle(*w);
         QCOMPARE(CurCompetId, 5);
         QVERIFY(!add->isEnabled());
         QCOMPARE(athletes()->rowCount(), 0);
         QCOMPARE(total(), QStringLiteral("0원")); // no total left over from the other competition
         grid(w, "gridCompet")->focusRow(1);       // status 0 keeps them as they were
+        testsession::settle(*w);
         QCOMPARE(CurCompetStatus, 0);
         QVERIFY(!add->isEnabled());
         grid(w, "gridCompet")->focusRow(3); // status 3
+        testsession::settle(*w);
         QVERIFY(add->isEnabled());
         QVERIFY(w->findChild<QPushButton *>(QStringLiteral("btnAthleteDel"))->isEnabled());
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lblCompetName"))->text(),
@@ -216,11 +223,14 @@ private slots:
                 return int(TfmAthletePumEdit::ResultCancel);
             };
             w->btnAthleteAddClick();
+            testsession::settle(*w);
             QCOMPARE(rec.texts(),
                      QStringList{QStringLiteral("접수마감된 대회자료는 추가/수정 작업을 할 수 없습니다.")});
             // Editing and deleting an empty list do nothing, silently.
             w->btnAthleteEditClick();
+            testsession::settle(*w);
             w->btnAthleteDelClick();
+            testsession::settle(*w);
             QCOMPARE(rec.shown.size(), 1);
             QVERIFY(!editorOpened);
             delete w;
@@ -235,7 +245,9 @@ private slots:
         MessageService::Recorder rec;
         rec.answers << QMessageBox::Yes;
         w->btnAthleteEditClick();
+        testsession::settle(*w);
         w->btnAthleteDelClick();
+        testsession::settle(*w);
         QCOMPARE(rec.shown.size(), 2);
         QCOMPARE(rec.shown.at(1).text,
                  QStringLiteral("접수마감된 대회자료는 추가/수정 작업을 할 수 없습니다."));
@@ -271,6 +283,7 @@ private slots:
             individual(individualCat, individualWeight, 1, QStringLiteral("홍길동"),
                        QStringLiteral("1201013123453"), QStringLiteral("새솔초등학교"));
         w->btnAthleteAddClick();
+        testsession::settle(*w);
         QCOMPARE(athletes()->rowCount(), 1);
         QCOMPARE(total(), QStringLiteral("30,000원"));
 
@@ -297,6 +310,7 @@ private slots:
             return result;
         };
         w->btnAthleteAddClick();
+        testsession::settle(*w);
         QCOMPARE(rec.texts(),
                  QStringList{QStringLiteral("4번 팀원의 주민번호가 올바르지 않습니다. 다시 확인하세요.")});
         QCOMPARE(athletes()->rowCount(), 1);
@@ -304,6 +318,7 @@ private slots:
         members[3].jumin = QStringLiteral("140404-4123458");
         TfmAthletesPum::EditorRunner = team(teamCat, teamWeight, 0, 2, QStringLiteral("한마음B"), members);
         w->btnAthleteAddClick();
+        testsession::settle(*w);
         QVERIFY(rec.shown.isEmpty());
         QCOMPARE(total(), QStringLiteral("80,000원"));
         // The new team is focused and its members show.
@@ -352,6 +367,7 @@ private slots:
             TfmAthletesPum::EditorRunner =
                 thenCancel(individual(7, 30, 0, QStringLiteral("중복"), jumin), &reopened);
             w->btnAthleteAddClick();
+            testsession::settle(*w);
             QCOMPARE(rec.lastText(),
                      QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요."));
         }
@@ -362,6 +378,7 @@ private slots:
         TfmAthletesPum::EditorRunner =
             individual(7, 30, 1, QStringLiteral("문채원"), QStringLiteral("1506304689761"));
         w->btnAthleteAddClick();
+        testsession::settle(*w);
         QCOMPARE(rec.shown.size(), 2);
         QCOMPARE(stored(1).size(), 5);
         QCOMPARE(athletes()->focusedValue(QStringLiteral("A_GROUP")).toInt(), 1);
@@ -369,6 +386,7 @@ private slots:
         // Teams are never tested for duplicates.
         TfmAthletesPum::EditorRunner = team(9, 37, 0, 1, QStringLiteral("한마음A"), {});
         w->btnAthleteAddClick();
+        testsession::settle(*w);
         QCOMPARE(rec.shown.size(), 2);
         QCOMPARE(stored(1).size(), 6);
         QCOMPARE(w->teamGrid()->rowCount(), 0); // saved without members
@@ -380,7 +398,9 @@ private slots:
         athletes()->focusRow(2);
         TfmAthletesPum::EditorRunner = cancel();
         w->btnAthleteAddClick();
+        testsession::settle(*w);
         w->btnAthleteEditClick();
+        testsession::settle(*w);
         QCOMPARE(stored(1).size(), 4);
         QCOMPARE(athletes()->focusedRow(), 2);
         QCOMPARE(w->teamGrid()->rowCount(), 3);
@@ -404,6 +424,7 @@ private slots:
                               QStringLiteral("한강고등학교"))(e);
         };
         w->btnAthleteEditClick();
+        testsession::settle(*w);
         QCOMPARE(seenName, QStringLiteral("임시우"));
         QCOMPARE(seenGroup, 0);
         QCOMPARE(seenWeight, 32);
@@ -437,6 +458,7 @@ private slots:
                          {QStringLiteral("새멤버"), QStringLiteral("1202024123455")}})(e);
         };
         w->btnAthleteEditClick();
+        testsession::settle(*w);
         QCOMPARE(seen.value(0), (QStringList{"송유나", "조민재", "권나윤", ""}));
         QCOMPARE(fx.members(guid), (QStringList{"1 조민재 1509083672735", "2 새멤버 1202024123455"}));
         // The list shows at once; the focused team's members follow it.
@@ -496,10 +518,12 @@ private slots:
         const QString guid = QStringLiteral("20260806101000444");
         rec.answers << QMessageBox::No;
         w->btnAthleteDelClick();
+        testsession::settle(*w);
         QCOMPARE(stored(1).size(), 4);
         QCOMPARE(rec.shown.at(0).caption, QStringLiteral("자료삭제"));
         rec.answers << QMessageBox::Yes;
         w->btnAthleteDelClick();
+        testsession::settle(*w);
         QCOMPARE(stored(1).size(), 3);
         QVERIFY(fx.members(guid).isEmpty());
         QCOMPARE(total(), QStringLiteral("90,000원"));
@@ -526,7 +550,9 @@ private slots:
         QCOMPARE(w->teamGrid()->rowCount(), 3);
         // Once the list runs again (another competition and back), the members are fetched anew.
         grid(w, "gridCompet")->focusRow(2);
+        testsession::settle(*w);
         grid(w, "gridCompet")->focusRow(0);
+        testsession::settle(*w);
         athletes()->locate(QStringLiteral("A_GUID"), guid);
         QCOMPARE(w->teamGrid()->rowCount(), 0);
         // Residents' numbers show masked in both grids.
@@ -551,6 +577,7 @@ private slots:
         TfmAthletesPum::EditorRunner =
             individual(7, 31, 0, QStringLiteral("고친이름"), QStringLiteral("1506304689761"));
         w->btnAthleteEditClick();
+        testsession::settle(*w);
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("이미 삭제된 자료입니다. 목록을 새로 고칩니다.")});
         QCOMPARE(athletes()->rowCount(), 3);
         QVERIFY(!column("gridAthleteA_NAME").contains(QStringLiteral("고친이름")));
@@ -564,8 +591,10 @@ private slots:
         open(2); // an empty competition first
         QCOMPARE(total(), QStringLiteral("0원"));
         grid(w, "gridCompet")->focusRow(0);
+        testsession::settle(*w);
         QCOMPARE(total(), QStringLiteral("140,000원"));
         grid(w, "gridCompet")->focusRow(2);
+        testsession::settle(*w);
         // The server goes away: choosing the first competition cannot load its list.
         fx.dm->UniConnection1->close();
         data::ConnectionSettings gone = fx.db->settings();
@@ -573,6 +602,7 @@ private slots:
         fx.dm->UniConnection1->setSettings(gone);
         // The failure stops at the slot and reaches the user as an error message.
         grid(w, "gridCompet")->focusRow(0);
+        testsession::settle(*w);
         QCOMPARE(rec.shown.size(), 1);
         QCOMPARE(rec.shown.last().kind, MessageService::Kind::Error);
         QCOMPARE(athletes()->rowCount(), 0);
@@ -581,6 +611,7 @@ private slots:
         fx.dm->UniConnection1->setSettings(fx.db->settings());
         fx.dm->UniConnection1->setBinding(demo::binding(demo::kHanmaum));
         grid(w, "gridCompet")->focusRow(0);
+        testsession::settle(*w);
         QCOMPARE(athletes()->rowCount(), 4);
         QCOMPARE(total(), QStringLiteral("140,000원"));
     }
@@ -592,9 +623,11 @@ private slots:
         TfmAthletesPum::EditorRunner =
             individual(25, 108, 0, QStringLiteral("홍길동"), QStringLiteral("1201013123453"));
         w->btnAthleteAddClick();
+        testsession::settle(*w);
         QCOMPARE(total(), QStringLiteral("30,000원"));
         rec.answers << QMessageBox::Yes;
         w->btnAthleteDelClick();
+        testsession::settle(*w);
         QCOMPARE(athletes()->rowCount(), 0);
         QCOMPARE(total(), QStringLiteral("0원"));
     }
@@ -605,6 +638,7 @@ private slots:
         auto add = [&](std::function<int(TfmAthletePumEdit &)> runner) {
             TfmAthletesPum::EditorRunner = std::move(runner);
             w->btnAthleteAddClick();
+            testsession::settle(*w);
         };
         // Entered out of order; shown by group, category, event.
         add(team(27, 115, 0, 2, QStringLiteral("팀2"), {}));

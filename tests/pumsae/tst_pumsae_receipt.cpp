@@ -1,6 +1,7 @@
 #include "PumsaeFixture.h"
 #include "pumsae/UfmAthletesPum.h"
 #include "support/TestMain.h"
+#include "support/TestSession.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/ResultGrid.h"
 
@@ -44,7 +45,7 @@ private slots:
     {
         fx.start();
         w = new TfmAthletesPum;
-        w->show();
+        testsession::showLoaded(*w);
     }
     void cleanup()
     {
@@ -61,7 +62,7 @@ private slots:
         fx.dm = std::make_unique<TDataModule1>(fx.db->settings(), GlobalVars::SessionBinding());
         delete w;
         w = new TfmAthletesPum;
-        w->show();
+        testsession::showLoaded(*w);
 
         const QStringList lines = printAndRead();
         QVERIFY2(lines.size() > 10, qPrintable(lines.join(QLatin1Char('\n'))));
@@ -93,6 +94,7 @@ private slots:
     void emptyListPrintsTitleOnly()
     {
         w->findChild<ResultGrid *>(QStringLiteral("gridCompet"))->focusRow(2); // no entries
+        testsession::settle(*w);
         const QStringList lines = printAndRead();
         QCOMPARE(lines.value(0), QStringLiteral("대회접수 확인서"));
         QVERIFY(lines.contains(QStringLiteral("대회명: 2026 교육감기 태권도대회")));
@@ -125,7 +127,7 @@ private slots:
         fx.dm = std::make_unique<TDataModule1>(fx.db->settings(), GlobalVars::SessionBinding());
         delete w;
         w = new TfmAthletesPum;
-        w->show();
+        testsession::showLoaded(*w);
         QCOMPARE(w->athleteGrid()->rowCount(), 45);
         w->findChild<QPushButton *>(QStringLiteral("btnPrint"))->click();
         const report::Document &doc = w->lastPreview()->document();

@@ -54,6 +54,7 @@ class TestAccessibility : public QObject
         if (!QTest::qWaitForWindowExposed(main.get()))
             return nullptr;
         main->findChild<QPushButton *>(QLatin1String(button))->click();
+        testsession::settleLists();
         return main->ActiveWorkWindow();
     }
     static ResultGrid *grid(QWidget *w, const char *name)

@@ -139,6 +139,7 @@ private slots:
         LoginMode = 0;
         DirectorApproved = 0;
         QTest::mouseClick(button("btnRegFight"), Qt::LeftButton);
+        testsession::settleLists();
         QCOMPARE(rec->shown.size(), 1);
         QCOMPARE(rec->shown.first().caption, QStringLiteral("온라인 임원 및 대회접수"));
         rec->clear();
@@ -207,6 +208,7 @@ private slots:
         testsession::bind(*dm);
         show();
         QTest::mouseClick(button("btnRegFight"), Qt::LeftButton);
+        testsession::settleLists();
         QCOMPARE(openClass(), opens);
         QCOMPARE(rec->texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(workWindowCount(), opens.isEmpty() ? 0 : 1);
@@ -218,6 +220,7 @@ private slots:
         testsession::bind(*dm);
         show();
         QTest::mouseClick(button("btnRegFight"), Qt::LeftButton);
+        testsession::settleLists();
         QPointer<QWidget> list = main->ActiveWorkWindow();
         QCOMPARE(openClass(), QStringLiteral("TfmAthletes"));
         QCOMPARE(list->geometry(), main->ClientArea()->rect());
@@ -272,6 +275,7 @@ private slots:
         testsession::bind(*dm);
         show();
         QTest::mouseClick(main->findChild<QPushButton *>(button), Qt::LeftButton);
+        testsession::settleLists();
         QPointer<QWidget> w = main->ActiveWorkWindow();
         QVERIFY(w);
         auto *compet = w->findChild<ResultGrid *>(QStringLiteral("gridCompet"));

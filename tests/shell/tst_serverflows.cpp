@@ -187,7 +187,7 @@ private slots:
         QVERIFY(dm.proc(QStringLiteral("APPLIED_KIND_LOOKUP")).recordCount() > 0);
 
         TfmAthletesPum w;
-        w.show();
+        testsession::showLoaded(w);
         auto *centers = w.findChild<ResultGrid *>(QStringLiteral("gridCenter"));
         QCOMPARE(centers->rowCount(), 1);
         QCOMPARE(centers->focusedValue(QStringLiteral("ID")).toInt(), CenterId);
@@ -204,13 +204,15 @@ private slots:
         testsession::official(demo::kApproved);
         TDataModule1 dm(m_server->client(), GlobalVars::SessionBinding());
         TfmAthletes w;
-        w.show();
+        testsession::showLoaded(w);
         QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5));
+        testsession::settle(w);
         MessageService::Recorder rec;
         const QStringList before = names(w.gridAthlete);
 
         whenEditorOpens(&w, 1, 1, QStringLiteral("서버하나"), QStringLiteral("1402013123453"));
         w.btnAthleteAddClick();
+        testsession::settle(w);
         QVERIFY2(rec.shown.isEmpty(), qPrintable(rec.lastText()));
         QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_NAME")).toString(),
                  QStringLiteral("서버하나"));
@@ -219,6 +221,7 @@ private slots:
 
         whenEditorOpens(&w, 0, 0, QStringLiteral("서버두리"), {});
         w.btnAthleteEditClick();
+        testsession::settle(w);
         QVERIFY2(rec.shown.isEmpty(), qPrintable(rec.lastText()));
         QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_NAME")).toString(),
                  QStringLiteral("서버두리"));
@@ -234,6 +237,7 @@ private slots:
         QVERIFY(w.gridAthlete->locate(QStringLiteral("A_NAME"), QStringLiteral("서버두리")));
         rec.answers << QMessageBox::Yes;
         w.btnAthleteDelClick();
+        testsession::settle(w);
         QCOMPARE(names(w.gridAthlete), before);
         data::StoredProc &list = dm.proc(QStringLiteral("APPLIED_ATHLETE_SEL"));
         for (int r = 0; r < list.recordCount(); ++r)

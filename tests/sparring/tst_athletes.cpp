@@ -136,7 +136,7 @@ private slots:
         loginOfficial();
         TfmAthletes w;
         QVERIFY(!w.isOpened());
-        w.show();
+        testsession::showLoaded(w);
         QVERIFY(w.isOpened());
         QCOMPARE(w.windowTitle(), QStringLiteral("대회접수(겨루기)"));
         QCOMPARE(w.lblCompetName->text(),
@@ -161,10 +161,12 @@ private slots:
 
         // Another school reloads the list; an empty list owes nothing.
         QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5));
+        testsession::settle(w);
         QCOMPARE(CurSchoolId, 5);
         QCOMPARE(names(w.gridAthlete), QStringList({"강하준"}));
         QCOMPARE(total(w), QStringLiteral("70,000원"));
         QVERIFY(w.gridCompet->locate(QStringLiteral("ID"), 3)); // no entries there
+        testsession::settle(w);
         QCOMPARE(w.gridAthlete->rowCount(), 0);
         QCOMPARE(total(w), QStringLiteral("0원"));
         QCOMPARE(w.lblCompetName->text(),
@@ -177,14 +179,16 @@ private slots:
     {
         loginOfficial();
         QPointer<TfmAthletes> w = new TfmAthletes; // freed when closed
-        w->show();
+        testsession::showLoaded(*w);
         QSignalSpy loads(&list(), &data::StoredProc::refreshed);
         data::StoredProc &schools = m_dm->proc(QStringLiteral("DIRECTORS_ASSIGNSCHOOL_SEL"));
         schools.refresh();
-        QCOMPARE(loads.count(), 1); // an open window follows the shared school list
+        QTRY_COMPARE(loads.count(), 1); // an open window follows the shared school list
+        testsession::settle(*w);
         QVERIFY(w->close());
         schools.refresh();
         m_dm->proc(QStringLiteral("COMPETITIONS_SEL_SHOW")).refresh();
+        QVERIFY(w->isIdle()); // no load of its own started
         QCOMPARE(loads.count(), 1);
         QTRY_VERIFY(w.isNull());
     }
@@ -207,9 +211,10 @@ private slots:
         QFETCH(bool, refused);
         loginOfficial();
         TfmAthletes w;
-        w.show();
+        testsession::showLoaded(w);
         for (int id : competitions)
             QVERIFY(w.gridCompet->locate(QStringLiteral("ID"), id));
+        testsession::settle(w);
         QCOMPARE(w.btnAthleteAdd->isEnabled(), enabled);
         QCOMPARE(w.btnAthleteEdit->isEnabled(), enabled);
         QCOMPARE(w.btnAthleteDel->isEnabled(), enabled);
@@ -219,16 +224,19 @@ private slots:
         if (!refused)
             whenEditorOpens(&w, {}, true);
         w.btnAthleteAddClick();
+        testsession::settle(w);
         QCOMPARE(rec.texts().contains(closed), refused);
         if (w.gridAthlete->rowCount() > 0) {
             rec.clear();
             if (!refused)
                 whenEditorOpens(&w, {}, true);
             w.btnAthleteEditClick();
+            testsession::settle(w);
             QCOMPARE(rec.texts().contains(closed), refused);
             rec.clear();
             rec.answers << QMessageBox::No;
             w.btnAthleteDelClick();
+            testsession::settle(w);
             QCOMPARE(rec.texts().contains(closed), refused);
         }
     }
@@ -237,16 +245,19 @@ private slots:
     {
         loginOfficial();
         TfmAthletes w;
-        w.show();
+        testsession::showLoaded(w);
         QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5)); // 강하준 70000
+        testsession::settle(w);
         MessageService::Recorder rec;
 
         whenEditorOpens(&w, {1, 1, QStringLiteral("김하나"), QStringLiteral("1402015123456"), true});
         w.btnAthleteAddClick();
+        testsession::settle(w);
         QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_NAME")).toString(), QStringLiteral("김하나"));
         QCOMPARE(total(w), QStringLiteral("120,000원"));
         whenEditorOpens(&w, {2, 6, QStringLiteral("이둘"), QStringLiteral("8001011234560")});
         w.btnAthleteAddClick();
+        testsession::settle(w);
         QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_NAME")).toString(), QStringLiteral("이둘"));
         QCOMPARE(total(w), QStringLiteral("170,000원"));
         QCOMPARE(names(w.gridAthlete), QStringList({"김하나", "이둘", "강하준"}));
@@ -259,6 +270,7 @@ private slots:
         QVERIFY(w.gridAthlete->locate(QStringLiteral("A_NAME"), QStringLiteral("이둘")));
         whenEditorOpens(&w, {0, 7, QStringLiteral("이두리"), {}});
         w.btnAthleteEditClick();
+        testsession::settle(w);
         QVERIFY(rec.shown.isEmpty());
         QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_NAME")).toString(), QStringLiteral("이두리"));
         QCOMPARE(
@@ -269,6 +281,7 @@ private slots:
         // Edit to a number entered elsewhere in the competition: refused, nothing changes.
         whenEditorOpens(&w, {0, 0, {}, QStringLiteral("1203183417076")}, false, true);
         w.btnAthleteEditClick();
+        testsession::settle(w);
         QCOMPARE(rec.lastText(),
                  QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요."));
         QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("A_JUMIN")).toString(),
@@ -279,10 +292,12 @@ private slots:
         QVERIFY(w.gridAthlete->locate(QStringLiteral("A_NAME"), QStringLiteral("김하나")));
         rec.answers << QMessageBox::No;
         w.btnAthleteDelClick();
+        testsession::settle(w);
         QCOMPARE(w.gridAthlete->rowCount(), 3);
         QCOMPARE(rec.shown.last().caption, QStringLiteral("자료삭제"));
         rec.answers << QMessageBox::Yes;
         w.btnAthleteDelClick();
+        testsession::settle(w);
         QCOMPARE(names(w.gridAthlete), QStringList({"이두리", "강하준"}));
         QCOMPARE(total(w), QStringLiteral("120,000원"));
         QList<int> idx;
@@ -305,9 +320,10 @@ private slots:
                         .toDouble());
         loginOfficial();
         TfmAthletes w;
-        w.show();
+        testsession::showLoaded(w);
         MessageService::Recorder rec;
         QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5));
+        testsession::settle(w);
         QVERIFY(!w.gridAthlete->isComplete());
         const int shown = w.gridAthlete->gridModel()->rowCount();
         QVERIFY2(shown > 0 && shown < n, qPrintable(QString::number(shown)));
@@ -327,7 +343,9 @@ private slots:
 
         // Read before the rest has come: the confirmation holds every entry, the fee is whole.
         QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 3));
+        testsession::settle(w);
         QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5));
+        testsession::settle(w);
         QVERIFY(!w.gridAthlete->isComplete());
         const report::Document doc = SparringConfirmation::build(*w.gridAthlete, QString(), CurCompetName);
         int entered = 0;
@@ -346,6 +364,7 @@ private slots:
         // A list exactly as long as its first part: nothing more comes, the sums still show.
         m_db->addSparringEntries(3, shown - 3);
         QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 3));
+        testsession::settle(w);
         QVERIFY(!w.gridAthlete->isComplete());
         QTRY_VERIFY(w.gridAthlete->isComplete());
         QCOMPARE(w.gridAthlete->gridModel()->rowCount(), shown);
@@ -371,7 +390,7 @@ private slots:
         auto *w = new TfmAthletes;
         w->setAttribute(Qt::WA_DeleteOnClose);
         const QPointer<TfmAthletes> alive(w);
-        w->show();
+        testsession::showLoaded(*w);
         QCOMPARE(rec.shown.size(), 1);
         QVERIFY2(rec.lastText().startsWith(QStringLiteral("권한이 없습니다")), qPrintable(rec.lastText()));
         QTRY_VERIFY(alive.isNull());
@@ -384,12 +403,14 @@ private slots:
         m_db->adminExec(QStringLiteral("UPDATE APPLIED_ATHLETE SET A_PAYED = 1 WHERE ID = 1"));
         loginOfficial();
         TfmAthletes w;
-        w.show();
+        testsession::showLoaded(w);
         MessageService::Recorder rec;
         QVERIFY(w.gridAthlete->locate(QStringLiteral("ID"), 1));
         w.btnAthleteEditClick();
+        testsession::settle(w);
         QVERIFY(!w.findChild<TfmAthleteEdit *>());
         w.btnAthleteDelClick();
+        testsession::settle(w);
         const QString refusal =
             QStringLiteral("입금이 확인된 참가자는 변경하거나 삭제할 수 없습니다. 협회에 문의하세요.");
         QCOMPARE(rec.texts(), QStringList({refusal, refusal}));
@@ -401,11 +422,12 @@ private slots:
     {
         loginOfficial();
         TfmAthletes w;
-        w.show();
+        testsession::showLoaded(w);
         MessageService::Recorder rec;
         // 정우진's number, entered by the same team already.
         whenEditorOpens(&w, {3, 12, QStringLiteral("복제"), QStringLiteral("1203183417076")}, false, true);
         w.btnAthleteAddClick();
+        testsession::settle(w);
         QCOMPARE(rec.texts(),
                  QStringList{QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요.")});
         QCOMPARE(w.gridAthlete->rowCount(), 3);
@@ -415,7 +437,7 @@ private slots:
     {
         loginOfficial();
         TfmAthletes w;
-        w.show();
+        testsession::showLoaded(w);
         MessageService::Recorder rec;
         // Right after this window's check, another client stores the same athlete.
         auto *check = w.findChild<data::StoredProc *>(QStringLiteral("SP_GET_ATHLETE_EXIST"));
@@ -441,6 +463,7 @@ private slots:
             Qt::SingleShotConnection);
         whenEditorOpens(&w, {3, 12, QStringLiteral("동시"), QStringLiteral("8001011234560")}, false, true);
         w.btnAthleteAddClick();
+        testsession::settle(w);
         QCOMPARE(rec.texts(),
                  QStringList{QStringLiteral("동일한 선수가 이미 등록되었습니다. 확인하신 후 다시하세요.")});
         QCOMPARE(names(w.gridAthlete), QStringList({"정우진", "한도윤", "윤서아"}));
@@ -450,7 +473,7 @@ private slots:
     {
         loginOfficial();
         TfmAthletes w;
-        w.show();
+        testsession::showLoaded(w);
         QCOMPARE(names(w.gridAthlete), QStringList({"정우진", "한도윤", "윤서아"}));
         // The list shows resident numbers masked after the first digit of the back part.
         QCOMPARE(w.gridAthlete->displayText(0, QStringLiteral("gridAthleteA_JUMIN")),
@@ -467,6 +490,7 @@ private slots:
         MessageService::Recorder rec;
         whenEditorOpens(&w, {0, 0, QStringLiteral("고친이름"), QString()});
         w.btnAthleteEditClick();
+        testsession::settle(w);
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("이미 삭제된 자료입니다. 목록을 새로 고칩니다.")});
         QCOMPARE(names(w.gridAthlete), QStringList({"한도윤", "윤서아"}));
         QCOMPARE(total(w), QStringLiteral("100,000원"));
@@ -485,7 +509,7 @@ private slots:
         QFETCH(bool, add);
         loginOfficial();
         TfmAthletes w;
-        w.show();
+        testsession::showLoaded(w);
         QCOMPARE(names(w.gridAthlete), QStringList({"정우진", "한도윤", "윤서아"}));
         MessageService::Recorder rec;
         const QString name = add ? QStringLiteral("늦은선수") : QStringLiteral("늦은이름");
@@ -533,7 +557,7 @@ private slots:
     {
         loginOfficial(2); // 이서연 has no school assignment
         TfmAthletes w;
-        w.show();
+        testsession::showLoaded(w);
         QCOMPARE(w.gridSchool->rowCount(), 0);
         QCOMPARE(CurSchoolId, 0);
         QCOMPARE(CurAssignDirectorId, 0);
@@ -541,9 +565,12 @@ private slots:
         QCOMPARE(w.gridAthlete->rowCount(), 0);
         MessageService::Recorder rec;
         w.btnAthleteAddClick();
+        testsession::settle(w);
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("출전선수구분 항목을 먼저 등록하세요.")});
         w.btnAthleteEditClick(); // empty list: nothing at all
+        testsession::settle(w);
         w.btnAthleteDelClick();
+        testsession::settle(w);
         QCOMPARE(rec.shown.size(), 1);
     }
 
@@ -551,7 +578,7 @@ private slots:
     {
         loginOfficial();
         TfmAthletes w;
-        w.show();
+        testsession::showLoaded(w);
         // An approved entry among the others.
         data::StoredProc &ins = m_dm->proc(QStringLiteral("APPLIED_ATHLETE_INS"));
         ins.setParam(QStringLiteral("A_NAME"), QStringLiteral("승인선수"));
@@ -569,6 +596,7 @@ private slots:
         m_db->adminExec(
             QStringLiteral("UPDATE APPLIED_ATHLETE SET A_PAYED = 1 WHERE A_GUID = '20260101000000001'"));
         w.LoadAthleteList(CurCompetId, CurAssignDirectorId, CurSchoolId);
+        testsession::settle(w);
         QCOMPARE(names(w.gridAthlete), QStringList({"승인선수", "정우진", "한도윤", "윤서아"}));
 
         report::Document doc = SparringConfirmation::build(
@@ -629,12 +657,13 @@ private slots:
         testsession::bind(*m_dm);
         TfmAthletesCenter w;
         w.resize(1161, 676);
-        w.show();
+        testsession::showLoaded(w);
         QCOMPARE(w.objectName(), QStringLiteral("fmAthletesCenter"));
         QVERIFY(w.PanelMSG->isVisible());
         QCOMPARE(w.gridSchool->rowCount(), 0);
         MessageService::Recorder rec;
         w.btnAthleteAddClick();
+        testsession::settle(w);
         QCOMPARE(rec.lastText(), QStringLiteral("출전선수구분 항목을 먼저 등록하세요."));
 
         QTest::mouseClick(w.btnRegistCenter, Qt::LeftButton);
@@ -650,6 +679,7 @@ private slots:
         rec.clear();
         whenEditorOpens(&w, {1, 1, QStringLiteral("도장선수"), QStringLiteral("8001011234560")});
         w.btnAthleteAddClick();
+        testsession::settle(w);
         QVERIFY(rec.shown.isEmpty());
         QCOMPARE(names(w.gridAthlete), QStringList({"도장선수"}));
         QCOMPARE(w.gridAthlete->focusedValue(QStringLiteral("DIRECTOR_ID")).toInt(), CurAssignDirectorId);
@@ -664,7 +694,7 @@ private slots:
         testsession::center(demo::kHanmaum, 2); // 한마음태권도장: team record 9, official 3
         testsession::bind(*m_dm);
         TfmAthletesCenter w;
-        w.show();
+        testsession::showLoaded(w);
         QVERIFY(!w.PanelMSG->isVisible());
         QCOMPARE(CurSchoolId, 9);
         QCOMPARE(CurAssignDirectorId, 3);

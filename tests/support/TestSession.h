@@ -4,9 +4,44 @@
 #include "data/UDataModule1.h"
 #include "support/DemoLogins.h"
 
+#include "widgets/EntryListWindow.h"
+
+#include <QApplication>
+#include <QtTest>
+#include <algorithm>
+
 // Session values as a real login leaves them, and the data module's connection bound to that
 // user (the server answers only for the logged-in official or dojang).
 namespace testsession {
+
+// Waits until nothing of an entry list's waits for the server any more.
+template <typename W> void settle(W &w)
+{
+    if (!QTest::qWaitFor([&w] { return w.isIdle(); }, 20000))
+        QTest::qFail("the list's calls did not end", __FILE__, __LINE__);
+}
+
+// Waits until every entry list on screen has loaded what it started (lists opened through the
+// main window).
+inline void settleLists()
+{
+    const auto idle = [] {
+        const QWidgetList all = QApplication::allWidgets();
+        return std::none_of(all.begin(), all.end(), [](QWidget *w) {
+            auto *list = qobject_cast<EntryListWindow *>(w);
+            return list && list->isVisible() && !list->isIdle();
+        });
+    };
+    if (!QTest::qWaitFor(idle, 20000))
+        QTest::qFail("a list's calls did not end", __FILE__, __LINE__);
+}
+
+// Shows an entry list and waits for its first load.
+template <typename W> void showLoaded(W &w)
+{
+    w.show();
+    settle(w);
+}
 
 inline void official(const demo::Official &o)
 {

@@ -50,7 +50,7 @@ class TestEntryLists : public QObject
     {
         Outcome out;
         List w;
-        w.show();
+        testsession::showLoaded(w);
         if (!w.gridCompet->locate(QStringLiteral("ID"), competId))
             qFatal("competition %d not listed", competId);
         out.addEnabled = w.btnAthleteAdd->isEnabled();
@@ -59,6 +59,7 @@ class TestEntryLists : public QObject
         MessageService::Recorder rec;
         cancelEditor(w, out);
         w.btnAthleteAddClick();
+        testsession::settle(w);
         out.refused = rec.texts() == QStringList{closedMessage()};
         return out;
     }
@@ -169,8 +170,9 @@ private slots:
         testsession::official(demo::kApproved);
         testsession::bind(*m_dm);
         TfmAthletes w;
-        w.show();
+        testsession::showLoaded(w);
         QVERIFY(w.gridSchool->locate(QStringLiteral("SCHOOL_ID"), 5)); // 강하준 only
+        testsession::settle(w);
         QCOMPARE(w.gridAthlete->rowCount(), 1);
         MessageService::Recorder rec;
 
@@ -181,7 +183,8 @@ private slots:
         gone.database = m_db->path() + QStringLiteral(".missing");
         conn->setSettings(gone);
         rec.answers << QMessageBox::Yes;
-        w.btnAthleteDel->click();      // through the button's signal, as a user's click
+        w.btnAthleteDel->click(); // through the button's signal, as a user's click
+        testsession::settle(w);
         QCOMPARE(rec.shown.size(), 2); // the question, then the error
         QCOMPARE(rec.shown.last().kind, MessageService::Kind::Error);
         QVERIFY2(rec.lastText().contains(QStringLiteral("연결할 수 없습니다")), qPrintable(rec.lastText()));
@@ -193,6 +196,7 @@ private slots:
         rec.clear();
         rec.answers << QMessageBox::Yes;
         w.btnAthleteDel->click();
+        testsession::settle(w);
         QCOMPARE(rec.shown.size(), 1); // the question only
         QCOMPARE(w.gridAthlete->rowCount(), 0);
         QCOMPARE(w.feeBox->pnlTotal->text(), QStringLiteral("0원"));
