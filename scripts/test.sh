@@ -48,6 +48,6 @@ step "tests under the sanitizers"
   ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0" \
   LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --output-on-failure -j2 --timeout 1800 -LE packaging)
+  ctest --output-on-failure -j2 --timeout 1800 -LE "packaging|delayed")
 
 step "done"

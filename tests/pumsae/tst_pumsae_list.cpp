@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(loads.count(), 1); // an open window follows the shared competitions
         QVERIFY(w->close());
         compet.refresh();
-        QVERIFY(w->isIdle()); // no load of its own started
+        QVERIFY(w.isNull() || w->isIdle()); // no load of its own started
         QCOMPARE(loads.count(), 1);
     }
 

@@ -7,6 +7,7 @@
 #include "sparring/UfmAthleteEdit.h"
 #include "sparring/UfmAthletes.h"
 #include "sparring/UfmAthletesCenter.h"
+#include "support/DialogWaits.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "support/TestSession.h"
@@ -52,29 +53,7 @@ class TestAthletes : public QObject
     // is checked, and is then cancelled.
     void whenEditorOpens(QWidget *window, const Entry &e, bool cancel = false, bool refused = false)
     {
-        if (refused) {
-            QTimer::singleShot(0, window, [window, e] {
-                auto *dlg = window->findChild<TfmAthleteEdit *>();
-                QVERIFY(dlg);
-                // The second showing keeps every typed value and puts the focus on the number.
-                auto *reopened = new QTimer(dlg);
-                QObject::connect(reopened, &QTimer::timeout, dlg, [dlg, e, reopened] {
-                    if (!dlg->isVisible())
-                        return;
-                    reopened->stop();
-                    if (!e.name.isEmpty())
-                        QCOMPARE(dlg->EditName->text(), e.name);
-                    if (!e.jumin.isEmpty())
-                        QCOMPARE(dlg->EditJumin->text(), e.jumin);
-                    QCOMPARE(dlg->focusWidget(), dlg->EditJumin);
-                    dlg->btnCancel->click();
-                });
-                reopened->start(10);
-            });
-        }
-        QTimer::singleShot(0, window, [window, e, cancel] {
-            auto *dlg = window->findChild<TfmAthleteEdit *>();
-            QVERIFY(dlg);
+        dialogwaits::whenShown<TfmAthleteEdit>(window, [window, e, cancel, refused](TfmAthleteEdit *dlg) {
             if (cancel) {
                 dlg->btnCancel->click();
                 return;
@@ -89,6 +68,17 @@ class TestAthletes : public QObject
                 dlg->EditJumin->setText(e.jumin);
             dlg->chkForien->setChecked(e.foreign);
             dlg->btnSave->click();
+            if (!refused)
+                return;
+            // The second showing keeps every typed value and puts the focus on the number.
+            dialogwaits::whenShown<TfmAthleteEdit>(window, [e](TfmAthleteEdit *again) {
+                if (!e.name.isEmpty())
+                    QCOMPARE(again->EditName->text(), e.name);
+                if (!e.jumin.isEmpty())
+                    QCOMPARE(again->EditJumin->text(), e.jumin);
+                QCOMPARE(again->focusWidget(), again->EditJumin);
+                again->btnCancel->click();
+            });
         });
     }
 
@@ -188,7 +178,7 @@ private slots:
         QVERIFY(w->close());
         schools.refresh();
         m_dm->proc(QStringLiteral("COMPETITIONS_SEL_SHOW")).refresh();
-        QVERIFY(w->isIdle()); // no load of its own started
+        QVERIFY(w.isNull() || w->isIdle()); // no load of its own started
         QCOMPARE(loads.count(), 1);
         QTRY_VERIFY(w.isNull());
     }

@@ -7,6 +7,7 @@
 #include "sparring/UfmAthleteEdit.h"
 #include "sparring/UfmAthletes.h"
 #include "support/DemoLogins.h"
+#include "support/DialogWaits.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "support/TestSession.h"
@@ -60,6 +61,7 @@ class TestEntryLists : public QObject
         cancelEditor(w, out);
         w.btnAthleteAddClick();
         testsession::settle(w);
+        dialogwaits::stop(&w);
         out.refused = rec.texts() == QStringList{closedMessage()};
         return out;
     }
@@ -70,11 +72,9 @@ class TestEntryLists : public QObject
         testsession::official(demo::kApproved);
         testsession::bind(*m_dm);
         return add<TfmAthletes>(competId, [](TfmAthletes &w, Outcome &out) {
-            QTimer::singleShot(0, &w, [&w, &out] {
-                if (auto *editor = w.findChild<TfmAthleteEdit *>()) {
-                    out.editorOpened = true;
-                    editor->btnCancel->click();
-                }
+            dialogwaits::whenShown<TfmAthleteEdit>(&w, [&out](TfmAthleteEdit *editor) {
+                out.editorOpened = true;
+                editor->btnCancel->click();
             });
         });
     }
