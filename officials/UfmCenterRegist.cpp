@@ -7,6 +7,7 @@
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
 #include "officials/OfficialForm.h"
+#include "widgets/BusyCover.h"
 #include "widgets/MessageService.h"
 #include "widgets/PhotoFrame.h"
 #include "widgets/SlotGuard.h"
@@ -140,8 +141,10 @@ void TfmCenterRegist::buildLayout()
 void TfmCenterRegist::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        SlotGuard::loadOrClose(this, [this] { FormShow(); });
+    if (!event->spontaneous() && !m_loadPosted) {
+        m_loadPosted = true;
+        Busy::loadAfterShow(this, [this] { FormShow(); });
+    }
 }
 
 void TfmCenterRegist::FormShow()
@@ -153,21 +156,25 @@ void TfmCenterRegist::FormShow()
     auto &search = *REGISTED_CENTER_SEL_SEARCHALL;
     search.setParam(QStringLiteral("NAME"), LoginName);
     search.setParam(QStringLiteral("JUMIN"), LoginBirth);
-    search.requery();
-    edtCenterName->setText(search.fieldString(QStringLiteral("CENTER_NAME")));
-    edtLocation->setText(search.fieldString(QStringLiteral("C_AREA")));
-    edtID->setText(intText(search.field(QStringLiteral("ID"))));
-    m_centerId = search.fieldInt(QStringLiteral("ID"));
-    edtRegYear->setText(QString::number(QDate::currentDate().year()));
-    edtName->setText(search.fieldString(QStringLiteral("C_NAME")));
-    edtJumin->setText(search.fieldString(QStringLiteral("BIRTH_DAY")));
-    edtPhone->setText(search.fieldString(QStringLiteral("MOBILE")));
-    edtTel->setText(search.fieldString(QStringLiteral("TEL")));
-    edtEmail->setText(search.fieldString(QStringLiteral("EMAIL")));
-    edtAddress->setText(search.fieldString(QStringLiteral("ADDR1")));
-    edtBigo->setText(search.fieldString(QStringLiteral("BIGO")));
-
-    LoadCenterPicture();
+    Busy::watch(this,
+                search.requeryAsync(this,
+                                    [this, &search] {
+                                        edtCenterName->setText(
+                                            search.fieldString(QStringLiteral("CENTER_NAME")));
+                                        edtLocation->setText(search.fieldString(QStringLiteral("C_AREA")));
+                                        edtID->setText(intText(search.field(QStringLiteral("ID"))));
+                                        m_centerId = search.fieldInt(QStringLiteral("ID"));
+                                        edtRegYear->setText(QString::number(QDate::currentDate().year()));
+                                        edtName->setText(search.fieldString(QStringLiteral("C_NAME")));
+                                        edtJumin->setText(search.fieldString(QStringLiteral("BIRTH_DAY")));
+                                        edtPhone->setText(search.fieldString(QStringLiteral("MOBILE")));
+                                        edtTel->setText(search.fieldString(QStringLiteral("TEL")));
+                                        edtEmail->setText(search.fieldString(QStringLiteral("EMAIL")));
+                                        edtAddress->setText(search.fieldString(QStringLiteral("ADDR1")));
+                                        edtBigo->setText(search.fieldString(QStringLiteral("BIGO")));
+                                        LoadCenterPicture();
+                                    }),
+                Busy::loading(), Busy::closing(this));
 }
 
 void TfmCenterRegist::LoadCenterPicture()

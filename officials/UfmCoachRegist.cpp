@@ -8,6 +8,7 @@
 #include "officials/OfficialForm.h"
 #include "officials/UfmRequestEdit2.h"
 #include "officials/UfmSchoolSelect.h"
+#include "widgets/BusyCover.h"
 #include "widgets/MessageService.h"
 #include "widgets/PhotoFrame.h"
 #include "widgets/ResultGrid.h"
@@ -205,8 +206,10 @@ void TfmCoachRegist::buildLayout()
 void TfmCoachRegist::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        SlotGuard::loadOrClose(this, [this] { FormShow(); });
+    if (!event->spontaneous() && !m_loadPosted) {
+        m_loadPosted = true;
+        Busy::loadAfterShow(this, [this] { FormShow(); });
+    }
 }
 
 void TfmCoachRegist::FormShow()
@@ -219,35 +222,40 @@ void TfmCoachRegist::FormShow()
     search.setParam(QStringLiteral("RYEAR"), RegYear);
     search.setParam(QStringLiteral("NAME"), DirectorName);
     search.setParam(QStringLiteral("JUMIN"), DirectorJumin);
-    search.requery();
-    edtID->setText(intText(search.field(QStringLiteral("ID"))));
-    edtRegYear->setText(intText(search.field(QStringLiteral("REG_YEAR"))));
-    edtName->setText(search.fieldString(QStringLiteral("M_NAME")));
-    edtJumin->setText(search.fieldString(QStringLiteral("M_JUMIN")));
-    edtPhone->setText(search.fieldString(QStringLiteral("M_TEL")));
-    edtEmail->setText(search.fieldString(QStringLiteral("M_EMAIL")));
-    edtAddress->setText(search.fieldString(QStringLiteral("M_ADDR")));
-    edtDan->setText(intText(search.field(QStringLiteral("M_DAN"))));
-    edtDanNo->setText(search.fieldString(QStringLiteral("M_DANNO")));
-    edtJudgeGub->setText(intText(search.field(QStringLiteral("M_JUDGE"))));
-    edtJudgeNo->setText(search.fieldString(QStringLiteral("M_JUDGENO")));
-    reg_date->setText(search.fieldString(QStringLiteral("REG_DATE")));
-    edtGuid->setText(search.fieldString(QStringLiteral("GUID_NO")));
-    Approved->setText(intText(search.field(QStringLiteral("APPROVED"))));
-    attach_val1 = search.fieldInt(QStringLiteral("ATTACH1"));
-    attach_val2 = search.fieldInt(QStringLiteral("ATTACH2"));
+    Busy::watch(
+        this,
+        search.requeryAsync(this,
+                            [this, &search] {
+                                edtID->setText(intText(search.field(QStringLiteral("ID"))));
+                                edtRegYear->setText(intText(search.field(QStringLiteral("REG_YEAR"))));
+                                edtName->setText(search.fieldString(QStringLiteral("M_NAME")));
+                                edtJumin->setText(search.fieldString(QStringLiteral("M_JUMIN")));
+                                edtPhone->setText(search.fieldString(QStringLiteral("M_TEL")));
+                                edtEmail->setText(search.fieldString(QStringLiteral("M_EMAIL")));
+                                edtAddress->setText(search.fieldString(QStringLiteral("M_ADDR")));
+                                edtDan->setText(intText(search.field(QStringLiteral("M_DAN"))));
+                                edtDanNo->setText(search.fieldString(QStringLiteral("M_DANNO")));
+                                edtJudgeGub->setText(intText(search.field(QStringLiteral("M_JUDGE"))));
+                                edtJudgeNo->setText(search.fieldString(QStringLiteral("M_JUDGENO")));
+                                reg_date->setText(search.fieldString(QStringLiteral("REG_DATE")));
+                                edtGuid->setText(search.fieldString(QStringLiteral("GUID_NO")));
+                                Approved->setText(intText(search.field(QStringLiteral("APPROVED"))));
+                                attach_val1 = search.fieldInt(QStringLiteral("ATTACH1"));
+                                attach_val2 = search.fieldInt(QStringLiteral("ATTACH2"));
 
-    btnReportNametag->setEnabled(Approved->text() == QLatin1String("1"));
+                                btnReportNametag->setEnabled(Approved->text() == QLatin1String("1"));
 
-    for (PhotoFrame *frame : {ImageEnVect1, ImageEnVect2, ImageEnVect3})
-        frame->loadFromBlob({});
-    m_picturesPending = true;
-    DataModule1->UniConnection1->afterCalls(this, [this, load = ++m_pictureLoad] {
-        if (load == m_pictureLoad)
-            SlotGuard::guarded([this] { loadPictures(); })();
-    });
+                                for (PhotoFrame *frame : {ImageEnVect1, ImageEnVect2, ImageEnVect3})
+                                    frame->loadFromBlob({});
+                                m_picturesPending = true;
+                                DataModule1->UniConnection1->afterCalls(this, [this, load = ++m_pictureLoad] {
+                                    if (load == m_pictureLoad)
+                                        SlotGuard::guarded([this] { loadPictures(); })();
+                                });
 
-    refreshAssignments();
+                                refreshAssignments();
+                            }),
+        Busy::loading(), Busy::closing(this));
 }
 
 void TfmCoachRegist::loadPictures()

@@ -2,6 +2,7 @@
 
 #include "data/ResultSetModel.h"
 #include "data/StoredProc.h"
+#include "widgets/BusyCover.h"
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
 #include "widgets/ResultGridView.h"
@@ -100,13 +101,15 @@ TfmSchoolSelect::TfmSchoolSelect(data::Connection *connection, QWidget *parent) 
 void TfmSchoolSelect::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        SlotGuard::loadOrClose(this, [this] { FormShow(); });
+    if (!event->spontaneous() && !m_loadPosted) {
+        m_loadPosted = true;
+        Busy::loadAfterShow(this, [this] { FormShow(); });
+    }
 }
 
 void TfmSchoolSelect::FormShow()
 {
-    SCHOOL_MEMBER_SEL->requery();
+    Busy::watch(this, SCHOOL_MEMBER_SEL->requeryAsync(this), Busy::loading(), Busy::closing(this));
 }
 
 namespace {

@@ -36,6 +36,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool m_loadPosted = false;
 
 private:
     data::StoredProc *SCHOOL_MEMBER_SEL;

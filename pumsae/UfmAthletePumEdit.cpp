@@ -7,6 +7,7 @@
 #include "data/StoredProc.h"
 #include "data/UDataModule1.h"
 #include "widgets/Accessibility.h"
+#include "widgets/BusyCover.h"
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
 #include "widgets/SlotGuard.h"
@@ -478,7 +479,7 @@ void TfmAthletePumEdit::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        SlotGuard::loadOrClose(this, [this] { FormShow(); });
+        Busy::loadAfterShow(this, [this] { FormShow(); });
     }
 }
 
@@ -490,26 +491,33 @@ void TfmAthletePumEdit::FormShow()
     // Each category's events are read once while the editor is open.
     data::StoredProc &weights = DataModule1->proc(QStringLiteral("ATHLETE_WEIGHT_SEL"));
     weights.clearCache();
-    {
-        // The focus moves while the categories arrive; their events are read once it has settled.
-        const QScopedValueRollback<bool> settling(m_settling, true);
-        if (IS_EDIT_MODE) {
-            // The entry's categories, its category's events and its team's members in one request.
-            weights.setParam(QStringLiteral("CAT_ID"), CATEGORY_ID);
-            setMemberParams();
-            data::StoredProc::requeryTogether({&kinds, &weights, APPLIED_TEAM_ATHLETE_SEL});
-        } else {
-            kinds.requery();
-        }
+    // The focus moves while the categories arrive; their events are read once it has settled.
+    m_settling = true;
+    const auto shown = [this] {
         if (!gridCategory->locate(QStringLiteral("ID"), CATEGORY_ID))
             gridCategory->focusRow(0);
+        m_settling = false;
+        // The focus handler loads the events of the focused category and shows its page.
+        gridCategoryFocusedRecordChanged();
+        gridWeight->locate(QStringLiteral("ID"), WEIGHT_ID);
+        InitMemberRows();
+        if (IS_EDIT_MODE)
+            FillTeamMembers(false);
+    };
+    data::PendingCall *call = nullptr;
+    if (IS_EDIT_MODE) {
+        // The entry's categories, its category's events and its team's members in one request.
+        weights.setParam(QStringLiteral("CAT_ID"), CATEGORY_ID);
+        setMemberParams();
+        call =
+            data::StoredProc::requeryTogetherAsync({&kinds, &weights, APPLIED_TEAM_ATHLETE_SEL}, this, shown);
+    } else {
+        call = kinds.requeryAsync(this, shown);
     }
-    // The focus handler loads the events of the focused category and shows its page.
-    gridCategoryFocusedRecordChanged();
-    gridWeight->locate(QStringLiteral("ID"), WEIGHT_ID);
-    InitMemberRows();
-    if (IS_EDIT_MODE)
-        FillTeamMembers(false);
+    Busy::watch(this, call, Busy::loading(), [this, close = Busy::closing(this)](const data::DbError &e) {
+        m_settling = false;
+        close(e);
+    });
 }
 
 void TfmAthletePumEdit::gridCategoryFocusedRecordChanged()

@@ -5,6 +5,7 @@
 #include "widgets/SlotGuard.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -143,6 +144,8 @@ bool TBusyCover::inWindow(QObject *o) const
             return false; // the cover's own button answers
         if (w == m_window)
             return true;
+        if (w->isWindow())
+            return false; // a dialog of the window's (a message) is a window of its own
     }
     return false;
 }
@@ -196,10 +199,47 @@ bool TBusyCover::focusNextPrevChild(bool)
 
 namespace Busy {
 
+namespace {
+const char kPending[] = "vornPendingCalls";
+const char kStarted[] = "vornLoadStarted";
+} // namespace
+
+void loadAfterShow(QWidget *window, std::function<void()> load)
+{
+    QTimer::singleShot(0, window, [window, load = std::move(load)] {
+        window->setProperty(kStarted, true);
+        SlotGuard::loadOrClose(window, load);
+    });
+}
+
+std::function<void(const data::DbError &)> closing(QWidget *window)
+{
+    return [window = QPointer<QWidget>(window)](const data::DbError &e) {
+        if (window) {
+            QTimer::singleShot(0, window, [window] {
+                if (auto *dialog = qobject_cast<QDialog *>(window.data()))
+                    dialog->reject();
+                else
+                    window->close();
+            });
+        }
+        if (e.kind() != data::DbError::Kind::Cancelled)
+            throw e;
+    };
+}
+
+bool idle(const QWidget *window)
+{
+    return window->property(kStarted).toBool() && window->property(kPending).toInt() == 0;
+}
+
 data::PendingCall *watch(QWidget *window, data::PendingCall *call, const QString &text,
                          std::function<void(const data::DbError &)> failed)
 {
     TBusyCover::cover(window, call, text);
+    window->setProperty(kPending, window->property(kPending).toInt() + 1);
+    QObject::connect(call, &data::PendingCall::finished, window,
+                     [window] { window->setProperty(kPending, window->property(kPending).toInt() - 1); });
     QObject::connect(call, &data::PendingCall::finished, call, [call, failed = std::move(failed)] {
         const auto &e = call->error();
         if (!e)

@@ -64,6 +64,15 @@ namespace Busy {
 data::PendingCall *watch(QWidget *window, data::PendingCall *call, const QString &text,
                          std::function<void(const data::DbError &)> failed = {});
 
+// Runs a window's first load once the window is on screen, never inside Qt's show handling:
+// call from the first (not spontaneous) show event. A failure is told like a slot's and closes
+// the window, which then holds nothing to work on.
+void loadAfterShow(QWidget *window, std::function<void()> load);
+// For a first load's call: a failure closes the window (a dialog is rejected) and is told.
+std::function<void(const data::DbError &)> closing(QWidget *window);
+// The first load has started and none of the window's watched calls waits for the server.
+bool idle(const QWidget *window);
+
 // The texts the cover names.
 QString loading();
 QString saving();

@@ -157,12 +157,13 @@ void EntryListWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_shown && !event->spontaneous()) {
         m_shown = true;
-        // The first load starts once the window is on screen, never inside Qt's show handling.
-        QTimer::singleShot(0, this, [this] {
-            m_started = true;
-            SlotGuard::loadOrClose(this, [this] { FormShow(); });
-        });
+        Busy::loadAfterShow(this, [this] { FormShow(); });
     }
+}
+
+bool EntryListWindow::isIdle() const
+{
+    return Busy::idle(this);
 }
 
 void EntryListWindow::btnCloseClick()
@@ -220,8 +221,6 @@ bool EntryListWindow::mayChangeEntry(const ResultGrid *athletes, int status)
 void EntryListWindow::watch(data::PendingCall *call, const QString &text,
                             std::function<void(const data::DbError &)> failed)
 {
-    ++m_pending;
-    connect(call, &data::PendingCall::finished, this, [this] { --m_pending; });
     Busy::watch(this, call, text, std::move(failed));
 }
 

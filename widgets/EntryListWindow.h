@@ -32,10 +32,8 @@ public:
     QPushButton *btnAthleteDel = nullptr;
     QPushButton *btnPrint = nullptr;
 
-    // A load or save of the window's is waiting for the server (its cover lies over it).
-    bool isBusy() const { return m_pending > 0; }
     // The first load has started and nothing of the window's waits for the server.
-    bool isIdle() const { return m_started && m_pending == 0; }
+    bool isIdle() const;
 
 public slots:
     // Loads the lists; runs once, right after the window is first shown.
@@ -98,6 +96,4 @@ private:
     QVBoxLayout *m_left = nullptr;
     QVBoxLayout *m_athletes = nullptr;
     bool m_shown = false;
-    bool m_started = false;
-    int m_pending = 0;
 };

@@ -33,7 +33,7 @@ class TestCenterRegist : public QObject
         LoginBirth = birth;
         auto w = std::make_unique<TfmCenterRegist>(nullptr);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
-        w->show();
+        testsession::showLoaded(*w);
         return w;
     }
     std::unique_ptr<TfmCenterRegist> openHanmaum()

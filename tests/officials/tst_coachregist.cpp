@@ -8,6 +8,7 @@
 #include "officials/UfmCoachRegist.h"
 #include "officials/UfmRequestEdit2.h"
 #include "officials/UfmSchoolSelect.h"
+#include "support/DialogWaits.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "support/TestSession.h"
@@ -45,7 +46,7 @@ class TestCoachRegist : public QObject
     {
         auto w = std::make_unique<TfmCoachRegist>(nullptr);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
-        w->show();
+        testsession::showLoaded(*w);
         return w;
     }
 
@@ -90,9 +91,7 @@ class TestCoachRegist : public QObject
     // `school` is empty.
     void answerSchoolSearch(const QString &typed, const QString &school)
     {
-        QTimer::singleShot(0, this, [typed, school] {
-            auto *d = qobject_cast<TfmSchoolSelect *>(QApplication::activeModalWidget());
-            QVERIFY(d);
+        dialogwaits::whenModal<TfmSchoolSelect>(this, [typed, school](TfmSchoolSelect *d) {
             d->findChild<QLineEdit *>(QStringLiteral("edtSearch"))->setText(typed);
             d->findChild<QPushButton *>(QStringLiteral("btnSearch"))->click();
             if (school.isEmpty()) {
@@ -346,18 +345,14 @@ private slots:
         child<QLineEdit>(*w, "edtRegYear")->setText(year);
         // Were the search to open, it would choose a school as a user would.
         auto searched = std::make_shared<bool>(false);
-        auto armed = std::make_shared<bool>(true);
-        QTimer::singleShot(0, this, [searched, armed] {
-            auto *d = qobject_cast<TfmSchoolSelect *>(QApplication::activeModalWidget());
-            if (!*armed || !d)
-                return;
+        dialogwaits::whenModal<TfmSchoolSelect>(this, [searched](TfmSchoolSelect *d) {
             *searched = true;
             d->findChild<QLineEdit *>(QStringLiteral("edtSearch"))->setText(QStringLiteral("세명"));
             d->findChild<QPushButton *>(QStringLiteral("btnSearch"))->click();
             d->findChild<QPushButton *>(QStringLiteral("btnSelect"))->click();
         });
         click(*w, button.toLatin1().constData());
-        *armed = false;
+        dialogwaits::stop(this);
         QCOMPARE(rec.texts(), QStringList{message});
         QCOMPARE(w->focusWidget(), child<QLineEdit>(*w, "edtRegYear"));
         QVERIFY(!*searched);
@@ -540,7 +535,7 @@ private slots:
             w = std::make_unique<TfmCoachRegist>(nullptr);
         }
         w->setAttribute(Qt::WA_DeleteOnClose, false);
-        w->show();
+        testsession::showLoaded(*w);
         click(*w, "btnReportNametag");
         before.save();
         auto *preview = w->findChild<ReportPreview *>();

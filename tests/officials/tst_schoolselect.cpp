@@ -2,6 +2,7 @@
 #include "officials/UfmSchoolSelect.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/TestSession.h"
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
 #include "widgets/ResultGridView.h"
@@ -79,7 +80,7 @@ private slots:
     void listsEverySchoolByKindThenName()
     {
         TfmSchoolSelect d(conn.get());
-        d.show();
+        testsession::showLoaded(d);
         QCOMPARE(shownNames(d),
                  (QStringList{"초등학교/새솔초등학교", "초등학교/서울한빛초등학교", "중학교/푸른중학교",
                               "중학교/한강중학교", "고등학교/동인고등학교", "고등학교/서울체육고등학교",
@@ -102,7 +103,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QStringList, names);
         TfmSchoolSelect d(conn.get());
-        d.show();
+        testsession::showLoaded(d);
         search(d, typed);
         if (typed.isEmpty())
             QCOMPARE(d.visibleRowCount(), 8);
@@ -129,7 +130,7 @@ private slots:
         QFETCH(int, shown);
         TfmSchoolSelect d(conn.get());
         d.resize(567, 500);
-        d.show();
+        testsession::showLoaded(d);
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         auto *grid = d.findChild<ResultGrid *>(QStringLiteral("gridSchool"));
         QAbstractItemModelTester shownRows(grid->gridModel(),
@@ -160,7 +161,7 @@ private slots:
     void selectReturnsTheFocusedRow()
     {
         TfmSchoolSelect d(conn.get());
-        d.show();
+        testsession::showLoaded(d);
         search(d, QStringLiteral("중학"));
         auto *grid = d.findChild<ResultGrid *>(QStringLiteral("gridSchool"));
         QVERIFY(grid->locate(QStringLiteral("S_NAME"), QStringLiteral("한강중학교")));
@@ -177,7 +178,7 @@ private slots:
     void selectOnAnEmptyGridRefuses()
     {
         TfmSchoolSelect d(conn.get());
-        d.show();
+        testsession::showLoaded(d);
         search(d, QStringLiteral("없는학교"));
         MessageService::Recorder rec;
         d.findChild<QPushButton *>(QStringLiteral("btnSelect"))->click();

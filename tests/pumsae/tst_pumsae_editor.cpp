@@ -1,6 +1,7 @@
 #include "PumsaeFixture.h"
 #include "pumsae/UfmAthletePumEdit.h"
 #include "support/TestMain.h"
+#include "support/TestSession.h"
 #include "widgets/MessageService.h"
 #include "widgets/ResultGrid.h"
 
@@ -24,7 +25,7 @@ class TestPumsaeEditor : public QObject
     std::unique_ptr<TfmAthletePumEdit> openEditor()
     {
         auto dlg = std::make_unique<TfmAthletePumEdit>();
-        dlg->show();
+        testsession::showLoaded(*dlg);
         dlg->activateWindow();
         (void)QTest::qWaitForWindowActive(dlg.get());
         return dlg;
@@ -205,7 +206,7 @@ private slots:
         dlg->ATHLETE_GUID = QStringLiteral("20260806101000444");
         dlg->CATEGORY_ID = 9;
         dlg->WEIGHT_ID = 38; // not the first event of the category
-        dlg->show();
+        testsession::showLoaded(*dlg);
         QCOMPARE(grid(dlg.get(), "gridCategory")->focusedValue("ID").toInt(), 9);
         QCOMPARE(grid(dlg.get(), "gridWeight")->focusedValue("ID").toInt(), 38);
         QCOMPARE(dlg->weightId().toInt(), 38);
@@ -234,7 +235,7 @@ private slots:
         dlg->IS_EDIT_MODE = true;
         dlg->ATHLETE_GUID = QStringLiteral("20260806101000444");
         dlg->CATEGORY_ID = 9;
-        dlg->show();
+        testsession::showLoaded(*dlg);
         QCOMPARE(dlg->memberGrid()->memberName(0), QStringLiteral("조민재"));
         QCOMPARE(dlg->memberGrid()->memberName(1), QStringLiteral("권나윤"));
         QVERIFY(dlg->memberGrid()->memberName(2).isEmpty());
@@ -246,7 +247,7 @@ private slots:
         auto dlg = std::make_unique<TfmAthletePumEdit>();
         dlg->ATHLETE_GUID = QStringLiteral("20260806101000444");
         dlg->CATEGORY_ID = 0;
-        dlg->show();
+        testsession::showLoaded(*dlg);
         QCOMPARE(grid(dlg.get(), "gridCategory")->focusedValue("ID").toInt(), 7);
         QVERIFY(dlg->memberGrid()->memberName(0).isEmpty());
     }

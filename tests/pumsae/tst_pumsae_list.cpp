@@ -41,7 +41,7 @@ std::function<int(TfmAthletePumEdit &)> individual(int category, int weight, int
                                                    const QString &jumin, const QString &school = {})
 {
     return [=](TfmAthletePumEdit &e) {
-        e.show();
+        testsession::showLoaded(e);
         grid(&e, "gridCategory")->locate(QStringLiteral("ID"), category);
         grid(&e, "gridWeight")->locate(QStringLiteral("ID"), weight);
         TfmAthletePumEdit::setGroupValue(e.cbJo, group);
@@ -58,7 +58,7 @@ std::function<int(TfmAthletePumEdit &)> team(int category, int weight, int group
                                              bool replaceMembers = true)
 {
     return [=](TfmAthletePumEdit &e) {
-        e.show();
+        testsession::showLoaded(e);
         grid(&e, "gridCategory")->locate(QStringLiteral("ID"), category);
         grid(&e, "gridWeight")->locate(QStringLiteral("ID"), weight);
         TfmAthletePumEdit::setGroupValue(e.cbJo2, group);
@@ -82,7 +82,7 @@ std::function<int(TfmAthletePumEdit &)> thenCancel(std::function<int(TfmAthleteP
         if (n++ == 0)
             return first(e);
         ++*reopened;
-        e.show();
+        testsession::showLoaded(e);
         [&e] {
             QVERIFY(!e.EditJumin->text().isEmpty());
             QCOMPARE(e.focusWidget(), e.EditJumin);
@@ -95,7 +95,7 @@ std::function<int(TfmAthletePumEdit &)> thenCancel(std::function<int(TfmAthleteP
 std::function<int(TfmAthletePumEdit &)> cancel()
 {
     return [](TfmAthletePumEdit &e) {
-        e.show();
+        testsession::showLoaded(e);
         e.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
         return e.result();
     };
@@ -415,7 +415,7 @@ private slots:
         QString seenName, seenSchool;
         int seenGroup = -2, seenWeight = 0;
         TfmAthletesPum::EditorRunner = [&](TfmAthletePumEdit &e) {
-            e.show();
+            testsession::showLoaded(e);
             seenName = e.EditName->text();
             seenGroup = TfmAthletePumEdit::groupValue(e.cbJo);
             seenWeight = grid(&e, "gridWeight")->focusedValue(QStringLiteral("ID")).toInt();
@@ -448,7 +448,7 @@ private slots:
         const QString guid = QStringLiteral("20260806101000444");
         QList<QStringList> seen;
         TfmAthletesPum::EditorRunner = [&](TfmAthletePumEdit &e) {
-            e.show();
+            testsession::showLoaded(e);
             QStringList rows;
             for (int r = 0; r < 4; ++r)
                 rows << e.memberGrid()->memberName(r);
@@ -492,7 +492,7 @@ private slots:
                 }();
                 return int(QDialog::Rejected);
             }
-            e.show();
+            testsession::showLoaded(e);
             e.memberGrid()->item(1, TMemberGrid::kNameColumn)->setText(tooLong);
             return team(9, 39, 1, 5, QStringLiteral("바뀐팀"), {}, false)(e);
         };

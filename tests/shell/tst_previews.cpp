@@ -60,6 +60,7 @@ class TestPreviews : public QObject
         QWidget *work = main->ActiveWorkWindow();
         if (!work)
             return nullptr;
+        testsession::settle(*work);
         work->findChild<QPushButton *>(printButton)->click();
         return main->findChild<ReportPreview *>();
     }

@@ -252,7 +252,7 @@ private slots:
         TDataModule1 dm(m_server->client(), GlobalVars::SessionBinding());
         auto w = std::make_unique<TfmCoachRegist>(nullptr);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
-        w->show();
+        testsession::showLoaded(*w);
         MessageService::Recorder rec;
         auto *email = w->findChild<QLineEdit *>(QStringLiteral("edtEmail"));
         QVERIFY(email);

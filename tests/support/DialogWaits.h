@@ -1,5 +1,8 @@
 #pragma once
 
+#include "widgets/BusyCover.h"
+
+#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -34,6 +37,31 @@ template <typename T> void whenShown(QObject *parent, std::function<void(T *)> a
             return;
         }
         act(shown);
+    });
+    poll->start(10);
+}
+
+// Runs act once on the modal dialog of type T when it is on screen and, when it loads anything
+// after its show, once that has answered.
+template <typename T> void whenModal(QObject *context, std::function<void(T *)> act, int timeoutMs = 30000)
+{
+    auto *poll = new QTimer(context);
+    poll->setObjectName(QStringLiteral("dialogWait"));
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, context, [poll, clock, act = std::move(act), timeoutMs] {
+        auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
+        const bool ready =
+            d && d->isVisible() && (!d->property("vornLoadStarted").isValid() || Busy::idle(d));
+        if (!ready && clock->elapsed() < timeoutMs)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!ready) {
+            QTest::qFail("the dialog did not show", __FILE__, __LINE__);
+            return;
+        }
+        act(d);
     });
     poll->start(10);
 }

@@ -4,6 +4,7 @@
 #include "data/UDataModule1.h"
 #include "support/DemoLogins.h"
 
+#include "widgets/BusyCover.h"
 #include "widgets/EntryListWindow.h"
 
 #include <QApplication>
@@ -14,11 +15,11 @@
 // user (the server answers only for the logged-in official or dojang).
 namespace testsession {
 
-// Waits until nothing of an entry list's waits for the server any more.
-template <typename W> void settle(W &w)
+// Waits until a window's first load has started and none of its calls waits for the server.
+inline void settle(QWidget &w)
 {
-    if (!QTest::qWaitFor([&w] { return w.isIdle(); }, 20000))
-        QTest::qFail("the list's calls did not end", __FILE__, __LINE__);
+    if (!QTest::qWaitFor([&w] { return Busy::idle(&w); }, 30000))
+        QTest::qFail("the window's calls did not end", __FILE__, __LINE__);
 }
 
 // Waits until every entry list on screen has loaded what it started (lists opened through the
@@ -29,15 +30,15 @@ inline void settleLists()
         const QWidgetList all = QApplication::allWidgets();
         return std::none_of(all.begin(), all.end(), [](QWidget *w) {
             auto *list = qobject_cast<EntryListWindow *>(w);
-            return list && list->isVisible() && !list->isIdle();
+            return list && list->isVisible() && !Busy::idle(list);
         });
     };
     if (!QTest::qWaitFor(idle, 20000))
         QTest::qFail("a list's calls did not end", __FILE__, __LINE__);
 }
 
-// Shows an entry list and waits for its first load.
-template <typename W> void showLoaded(W &w)
+// Shows a window and waits for its first load.
+inline void showLoaded(QWidget &w)
 {
     w.show();
     settle(w);
