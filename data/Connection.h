@@ -176,6 +176,8 @@ private:
     static constexpr int kCloseAfterMs = 500;
     static constexpr int kGiveUpAfterMs = 1500;
 
+    // The selects' inputs checked, their names in *names; throws for one that is no plain select.
+    static QVector<Select> checkedSelects(const QVector<Select> &rawCalls, QStringList *names);
     // Throws when no call may start now.
     void checkCanCall() const;
     // Queues job on the link's thread, attaching and binding first when needed.

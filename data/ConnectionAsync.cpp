@@ -358,16 +358,8 @@ PendingCall *Connection::fetchRestAsync(const std::shared_ptr<PendingRows> &rest
 PendingCall *Connection::callSelectsAsync(const QVector<Select> &rawCalls, QObject *context,
                                           std::function<void(QVector<Rows>)> done)
 {
-    QVector<Select> calls;
     QStringList names;
-    for (const Select &c : rawCalls) {
-        if (c.def->kind != ProcKind::Select || (c.def->flags & ProcDef::Writes))
-            throw DbError(
-                QStringLiteral("%1은(는) 함께 읽을 수 있는 조회가 아닙니다.").arg(QLatin1String(c.def->name)),
-                DbError::Kind::Input);
-        calls << Select{c.def, checkedInputs(*c.def, c.inputs)};
-        names << QLatin1String(c.def->name);
-    }
+    const QVector<Select> calls = checkedSelects(rawCalls, &names);
     auto out = std::make_shared<QVector<Rows>>();
     return submit(
         names.join(u'+'), false, context,

@@ -119,15 +119,8 @@ void StoredProc::fetchRestLater()
             m_connection->fetchRestAsync(rest, this, [this, load](QVector<QVector<QVariant>> more) {
                 if (load != m_load)
                     return;
-                // Complete before the views hear of it: the sums under the grid wait for this.
                 m_fetching = false;
-                m_appending = true;
-                emit aboutToRefresh();
-                m_rows += more;
-                m_eof = false;
-                emit refreshed();
-                m_appending = false;
-                emit completed();
+                append(std::move(more));
             });
         connect(call, &PendingCall::finished, this, [this, call, load] {
             if (load != m_load || !call->error())
@@ -189,39 +182,13 @@ PendingCall *StoredProc::requeryTogetherAsync(const QList<StoredProc *> &procs, 
 {
     if (procs.isEmpty())
         throw DbError(QStringLiteral("함께 읽을 조회가 없습니다."), DbError::Kind::Input);
-    Connection *connection = procs.first()->m_connection;
-    QVector<Connection::Select> calls;
-    QStringList keys;
-    QVector<quint64> loads;
-    for (StoredProc *p : procs) {
-        if (!p->m_connection || p->m_connection != connection)
-            throw DbError(QStringLiteral("%1: 함께 읽는 조회는 같은 연결이어야 합니다.").arg(p->objectName()),
-                          DbError::Kind::Input);
-        calls << Connection::Select{p->m_def, p->m_inputs};
-        keys << p->cacheKey();
-        loads << p->m_load;
-    }
-    QList<QPointer<StoredProc>> targets;
-    for (StoredProc *p : procs)
-        targets << p;
-    return connection->callSelectsAsync(
-        calls, context, [targets, keys, loads, done = std::move(done)](QVector<Connection::Rows> results) {
-            for (int i = 0; i < targets.size(); ++i) {
-                StoredProc *p = targets[i];
-                if (!p)
-                    continue;
-                p->m_cache.insert(keys[i], results[i]);
-                // Loaded meanwhile, or asked for other inputs since: what it has now is newer.
-                if (p->m_load != loads[i] || p->cacheKey() != keys[i])
-                    continue;
-                p->dropRest();
-                ++p->m_load;
-                p->take(std::move(results[i]));
-                emit p->completed();
-            }
-            if (done)
-                done();
-        });
+    const Together t = together(procs);
+    return t.connection->callSelectsAsync(t.calls, context,
+                                          [t, done = std::move(done)](QVector<Connection::Rows> results) {
+                                              t.take(std::move(results));
+                                              if (done)
+                                                  done();
+                                          });
 }
 
 PendingCall *StoredProc::executeAsync(QObject *context, std::function<void()> done, const QString &keyInput)
@@ -295,7 +262,13 @@ void StoredProc::complete()
     m_fetching = false;
     if (load != m_load)
         return;
-    // Also when nothing more came: the sums under the grid wait for this.
+    append(std::move(more));
+}
+
+void StoredProc::append(QVector<QVector<QVariant>> more)
+{
+    // Also when nothing more came, and complete before the views hear of it: the sums under the
+    // grid wait for this.
     m_appending = true;
     emit aboutToRefresh();
     m_rows += more;
@@ -352,39 +325,35 @@ void StoredProc::requeryCached()
     m_caching = false;
 }
 
-void StoredProc::requeryTogether(const QList<StoredProc *> &procs)
+StoredProc::Together StoredProc::together(const QList<StoredProc *> &procs)
 {
-    if (procs.isEmpty())
-        return;
-    Connection *connection = procs.first()->m_connection;
-    QVector<Connection::Select> calls;
-    QStringList keys;
-    QVector<quint64> loads;
+    Together t;
+    t.connection = procs.first()->m_connection;
     for (StoredProc *p : procs) {
-        if (!p->m_connection || p->m_connection != connection)
+        if (!p->m_connection || p->m_connection != t.connection)
             throw DbError(QStringLiteral("%1: 함께 읽는 조회는 같은 연결이어야 합니다.").arg(p->objectName()),
                           DbError::Kind::Input);
-        calls << Connection::Select{p->m_def, p->m_inputs};
-        keys << p->cacheKey();
-        loads << p->m_load;
+        t.procs << p;
+        t.calls << Connection::Select{p->m_def, p->m_inputs};
+        t.keys << p->cacheKey();
+        t.loads << p->m_load;
     }
-    // While the call waits the window repaints: the rows shown are not the answer yet.
-    for (StoredProc *p : procs)
-        p->m_fetching = true;
-    QVector<Connection::Rows> results;
-    try {
-        results = connection->callSelects(calls);
-    } catch (...) {
-        for (StoredProc *p : procs)
-            p->m_fetching = false;
-        throw;
-    }
+    return t;
+}
+
+void StoredProc::Together::take(QVector<Connection::Rows> results) const
+{
+    // Every set hears of its rows only once all have them: a view told of one may read another.
     for (int i = 0; i < procs.size(); ++i) {
-        procs[i]->m_fetching = false;
-        procs[i]->m_cache.insert(keys[i], results[i]);
+        if (StoredProc *p = procs[i]) {
+            p->m_fetching = false;
+            p->m_cache.insert(keys[i], results[i]);
+        }
     }
     for (int i = 0; i < procs.size(); ++i) {
         StoredProc *p = procs[i];
+        if (!p)
+            continue;
         // Loaded meanwhile, or asked for other inputs by a view told of an earlier one's rows:
         // what it has now is newer.
         if (p->m_load != loads[i] || p->cacheKey() != keys[i])
@@ -394,6 +363,25 @@ void StoredProc::requeryTogether(const QList<StoredProc *> &procs)
         p->take(std::move(results[i]));
         emit p->completed();
     }
+}
+
+void StoredProc::requeryTogether(const QList<StoredProc *> &procs)
+{
+    if (procs.isEmpty())
+        return;
+    const Together t = together(procs);
+    // While the call waits the window repaints: the rows shown are not the answer yet.
+    for (StoredProc *p : procs)
+        p->m_fetching = true;
+    QVector<Connection::Rows> results;
+    try {
+        results = t.connection->callSelects(t.calls);
+    } catch (...) {
+        for (StoredProc *p : procs)
+            p->m_fetching = false;
+        throw;
+    }
+    t.take(std::move(results));
 }
 
 void StoredProc::showRows(Connection::Rows rows)

@@ -138,8 +138,22 @@ private:
 
     QString cacheKey() const;
     void take(Connection::Rows result);
+    // Procedures read in one request: their calls, and what each was asked with.
+    struct Together
+    {
+        Connection *connection = nullptr;
+        QList<QPointer<StoredProc>> procs;
+        QVector<Connection::Select> calls;
+        QStringList keys;
+        QVector<quint64> loads;
+        // Gives each procedure still there its rows, unless it was loaded again meanwhile.
+        void take(QVector<Connection::Rows> results) const;
+    };
+    static Together together(const QList<StoredProc *> &procs);
     // Empties the set after a failed load.
     void failLoad();
+    // Adds the rest of a long list.
+    void append(QVector<QVector<QVariant>> more);
     // Fetches the rest of a long list once the first rows are on screen.
     void fetchRestLater();
     void need() const
