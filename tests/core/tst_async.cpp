@@ -15,25 +15,9 @@ using namespace data;
 
 namespace {
 
-QVector<QVariant> inputsOf(const char *proc, const QHash<QString, QVariant> &values)
-{
-    const ProcDef *def = findProc(QLatin1String(proc));
-    QVector<QVariant> in;
-    for (const ColumnDef &c : def->inputs)
-        in << values.value(QLatin1String(c.name));
-    return in;
-}
-
 QVector<QVariant> newEntry(const QString &guid, const QString &jumin)
 {
-    return inputsOf("APPLIED_ATHLETE_INS", {{QStringLiteral("A_NAME"), QStringLiteral("비동기선수")},
-                                            {QStringLiteral("A_JUMIN"), jumin},
-                                            {QStringLiteral("A_WEIGHT"), 1},
-                                            {QStringLiteral("A_GUID"), guid},
-                                            {QStringLiteral("SCHOOL_ID"), 3},
-                                            {QStringLiteral("COMPET_ID"), 1},
-                                            {QStringLiteral("PLAYER_GROUP"), 1},
-                                            {QStringLiteral("DIRECTOR_ID"), 1}});
+    return demo::entryInputs(guid, jumin, QStringLiteral("비동기선수"));
 }
 
 int weightInput()

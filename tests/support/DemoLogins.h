@@ -56,6 +56,21 @@ inline QString validJumin(const QString &twelve)
 
 namespace demo {
 
+// The inputs of APPLIED_ATHLETE_INS, in catalogue order, for an entry as insertEntry() stores it
+// (for calls made without a StoredProc: a unit of work's).
+inline QVector<QVariant> entryInputs(const QString &guid, const QString &jumin, const QString &name)
+{
+    const QHash<QString, QVariant> values{
+        {QStringLiteral("A_NAME"), name},    {QStringLiteral("A_JUMIN"), jumin},
+        {QStringLiteral("A_WEIGHT"), 1},     {QStringLiteral("A_GUID"), guid},
+        {QStringLiteral("SCHOOL_ID"), 3},    {QStringLiteral("COMPET_ID"), 1},
+        {QStringLiteral("PLAYER_GROUP"), 1}, {QStringLiteral("DIRECTOR_ID"), 1}};
+    QVector<QVariant> in;
+    for (const data::ColumnDef &c : data::findProc(QStringLiteral("APPLIED_ATHLETE_INS"))->inputs)
+        in << values.value(QLatin1String(c.name));
+    return in;
+}
+
 // An entry of 김민준's (official 1) school 3 in competition 1, category 1, as his window stores it.
 inline void insertEntry(data::Connection &c, const QString &guid, const QString &jumin,
                         const QString &name = QStringLiteral("동시선수"))

@@ -36,20 +36,10 @@ class TestBusyCover : public QObject
         return m_conn->workAsync(
             QStringLiteral("저장"),
             [gate](UnitCalls &unit) {
-                const ProcDef *def = findProc(QStringLiteral("APPLIED_ATHLETE_INS"));
-                const QHash<QString, QVariant> v{
-                    {QStringLiteral("A_NAME"), QStringLiteral("덮개선수")},
-                    {QStringLiteral("A_JUMIN"), demo::validJumin(QStringLiteral("100101300401"))},
-                    {QStringLiteral("A_WEIGHT"), 1},
-                    {QStringLiteral("A_GUID"), QStringLiteral("20261215000000401")},
-                    {QStringLiteral("SCHOOL_ID"), 3},
-                    {QStringLiteral("COMPET_ID"), 1},
-                    {QStringLiteral("PLAYER_GROUP"), 1},
-                    {QStringLiteral("DIRECTOR_ID"), 1}};
-                QVector<QVariant> in;
-                for (const ColumnDef &c : def->inputs)
-                    in << v.value(QLatin1String(c.name));
-                unit.call(*def, in);
+                unit.call(QStringLiteral("APPLIED_ATHLETE_INS"),
+                          demo::entryInputs(QStringLiteral("20261215000000401"),
+                                            demo::validJumin(QStringLiteral("100101300401")),
+                                            QStringLiteral("덮개선수")));
                 gate.wait();
             },
             context, [done] { *done = true; });
